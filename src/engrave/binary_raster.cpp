@@ -1,0 +1,55 @@
+#include "engrave/binary_raster.h"
+
+#include <FreeImage.h>
+
+#include <cstring>
+#include <stdexcept>
+
+namespace vemo {
+
+void BinaryRaster::Unload::operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
+
+BinaryRaster::BinaryRaster(FIBITMAP* oneBit) : bitmap_(oneBit) {
+  if (oneBit) {
+    width_ = FreeImage_GetWidth(oneBit);
+    height_ = FreeImage_GetHeight(oneBit);
+  }
+}
+
+BinaryRaster BinaryRaster::fromRows(const std::vector<std::string>& rows) {
+  unsigned height = static_cast<unsigned>(rows.size());
+  unsigned width = rows.empty() ? 0 : static_cast<unsigned>(rows.front().size());
+  FIBITMAP* bitmap = FreeImage_Allocate(static_cast<int>(width), static_cast<int>(height), 1);
+  if (!bitmap) throw std::runtime_error("cannot allocate a raster");
+  for (unsigned y = 0; y < height; ++y) {
+    if (rows[y].size() != width) throw std::invalid_argument("rows of unequal width");
+    for (unsigned x = 0; x < width; ++x) {
+      BYTE bit = rows[y][x] == '1' ? 1 : 0;
+      FreeImage_SetPixelIndex(bitmap, x, y, &bit);
+    }
+  }
+  return BinaryRaster(bitmap);
+}
+
+bool BinaryRaster::pixel(std::uint32_t x, std::uint32_t y, std::uint8_t& value) const {
+  if (!bitmap_) return false;
+  return FreeImage_GetPixelIndex(bitmap_.get(), x, y, &value) != FALSE;
+}
+
+void BinaryRaster::rowWords(std::uint32_t y, std::uint64_t* words) const {
+  std::size_t count = wordsPerRow();
+  if (count == 0) return;
+  const BYTE* line = FreeImage_GetScanLine(bitmap_.get(), static_cast<int>(y));
+  std::size_t bytes = (static_cast<std::size_t>(width_) + 7) / 8;
+  words[count - 1] = 0;
+  std::memcpy(words, line, bytes);
+  for (std::size_t i = 0; i < count; ++i) words[i] = __builtin_bswap64(words[i]);
+  if (unsigned tail = width_ % 64) words[count - 1] &= ~std::uint64_t{0} << (64 - tail);
+}
+
+void BinaryRaster::release() {
+  bitmap_.reset();
+  width_ = height_ = 0;
+}
+
+}  // namespace vemo

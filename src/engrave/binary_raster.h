@@ -1,0 +1,52 @@
+// The one-bit picture that the scan reads: row 0 is the top row as
+// displayed, column 0 the left edge, 1 is lit.
+//
+// It is the library's own one-bit image, kept as it is: rows are its scan
+// lines (already reversed by the loader), bits are stored most significant
+// first.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct FIBITMAP;
+
+namespace vemo {
+
+class BinaryRaster {
+ public:
+  BinaryRaster() = default;  // 0 x 0
+  // Takes ownership of a one-bit library image.
+  explicit BinaryRaster(FIBITMAP* oneBit);
+
+  // A raster drawn as text, top row first, '1' for lit and anything else
+  // for dark; for tests and tools.
+  static BinaryRaster fromRows(const std::vector<std::string>& rows);
+
+  std::uint32_t width() const { return width_; }
+  std::uint32_t height() const { return height_; }
+  bool empty() const { return width_ == 0 || height_ == 0; }
+
+  // The library's pixel query: false (and `value` untouched) outside the
+  // raster, as its range check gives.
+  bool pixel(std::uint32_t x, std::uint32_t y, std::uint8_t& value) const;
+
+  // Row y as 64-bit words, column 0 in the most significant bit of word 0;
+  // bits past the last column are 0. `words` must hold wordsPerRow().
+  void rowWords(std::uint32_t y, std::uint64_t* words) const;
+  std::size_t wordsPerRow() const { return (static_cast<std::size_t>(width_) + 63) / 64; }
+
+  void release();
+
+ private:
+  struct Unload {
+    void operator()(FIBITMAP* bitmap) const;
+  };
+  std::unique_ptr<FIBITMAP, Unload> bitmap_;
+  std::uint32_t width_ = 0;
+  std::uint32_t height_ = 0;
+};
+
+}  // namespace vemo

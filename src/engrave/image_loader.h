@@ -1,0 +1,21 @@
+// Loading the board picture and reducing it to one bit per pixel.
+#pragma once
+
+#include <string>
+
+#include "driver/settings.h"
+#include "engrave/binary_raster.h"
+
+namespace vemo {
+
+// Loads the image (format from its contents, else from its extension),
+// reverses its rows so that row 0 is the top row as displayed, thresholds
+// it at 127 and prints the image report. Stops the run with "Image format
+// unknown" or "Failed to read in the image" when it cannot.
+BinaryRaster loadBinaryRaster(const std::string& imagePath, const Settings& settings);
+
+// The reported size in millimetres: hundredths rounded half up, worked out
+// in extended precision from the pixel count and the resolution.
+float reportedSizeMm(std::uint32_t pixels, float dpi);
+
+}  // namespace vemo

@@ -1,0 +1,55 @@
+#include "engrave/scan_geometry.h"
+
+#include <cmath>
+
+namespace vemo {
+
+float pixelPitchMm(float dpi) { return static_cast<float>(static_cast<long double>(25.4) / dpi); }
+
+long double snapDown(long double value) { return std::floor(value * 1000) / 1000; }
+
+RowRange scannedRows(std::uint32_t height, std::int8_t yCompensationLines) {
+  std::int64_t bottom = static_cast<std::int64_t>(height) - 1;
+  switch (yCompensationLines) {
+    case 0:
+      return {bottom, 0, true};
+    case 1:
+      return {bottom, 1, true};
+    case 2:
+      return {bottom - 1, 1, true};
+    default:
+      return {bottom, 0, false};
+  }
+}
+
+float ScanGeometry::runStartMm(std::int64_t x) const {
+  long double column = static_cast<long double>(x) * pitchMm + overscanMm;
+  return static_cast<float>(snapDown(column + static_cast<long double>(xCompensationMm) / 2));
+}
+
+float ScanGeometry::runEndMm(std::int64_t lastLit) const {
+  long double column = static_cast<long double>(lastLit) * pitchMm + overscanMm;
+  return static_cast<float>(snapDown(column - static_cast<long double>(xCompensationMm) / 2));
+}
+
+float ScanGeometry::rowEndRunEndMm(std::uint32_t width) const {
+  return static_cast<float>(snapDown((static_cast<long double>(width) - 1) * pitchMm + overscanMm));
+}
+
+double ScanGeometry::sweepEndMm(std::uint32_t width) const {
+  return static_cast<double>(snapDown(2 * static_cast<long double>(overscanMm) + static_cast<long double>(width) * pitchMm));
+}
+
+float ScanGeometry::nextRowYMm(std::uint32_t height, std::int64_t y) const {
+  return static_cast<float>(snapDown((static_cast<long double>(height) - y) * pitchMm));
+}
+
+double ScanGeometry::raisedFirstRowYMm() const {
+  return static_cast<double>(std::floor(1000 * static_cast<long double>(pitchMm)) / 1000);
+}
+
+bool ScanGeometry::longEnough(float startMm, float endMm) const {
+  return static_cast<long double>(endMm) > static_cast<long double>(startMm) + static_cast<long double>(pitchMm) / 2;
+}
+
+}  // namespace vemo
