@@ -52,7 +52,7 @@ double parseRadix(std::string_view text) {
 
 double parseDecimal(std::string_view text) {
   // Our own NUL-terminated copy: the view need not end in a NUL, and the
-  // exponent is rewritten in place below.
+  // exponent is rewritten in it below.
   std::string s(text);
   std::replace(s.begin(), s.end(), 'D', 'E');
   std::replace(s.begin(), s.end(), 'd', 'e');
@@ -71,7 +71,8 @@ double parseDecimal(std::string_view text) {
                     (at(i + 2) == '.' && hexDigitValue(at(i + 3)) >= 0));
   if (hex || first == 'i' || first == 'I' || first == 'n' || first == 'N') {
     // Hexadecimal, infinity and not-a-number: strtod_l reads these shapes
-    // exactly as wanted, and stops at the NUL of the copy at the latest.
+    // exactly as wanted, and stops at the NUL of the copy at the latest. A
+    // part in parentheses behind nan sets the fraction bits as strtod_l does.
     const char* number = s.c_str() + signPos;
     char* end = nullptr;
     double value = strtod_l(number, &end, cLocale());

@@ -1,0 +1,171 @@
+#include "engrave/scan_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "support/scan_reference.h"
+
+namespace vemo {
+namespace {
+
+Settings exampleSettings(std::int8_t yCompensation = 0) {
+  Settings s;
+  s.dpi = 254;
+  s.overscanMm = 1;
+  s.xCompensationMm = 0.1f;
+  s.yCompensationLines = yCompensation;
+  s.laserModeCommand = "M4";
+  s.powerCommand = "S1000";
+  s.speedCommand = "F1200";
+  return s;
+}
+
+std::string program(const std::vector<std::string>& rows, const Settings& settings) {
+  BinaryRaster raster = BinaryRaster::fromRows(rows);
+  StringProgram out;
+  writeMachineProgram(raster, settings, out);
+  std::string fast = out.text();
+  EXPECT_EQ(fast, testing::referenceProgram(raster, settings)) << "fast path and reference differ";
+  return fast;
+}
+
+const std::string kHeader = "G90\nG0 X0 Y0 F1200\nM4\nM8\n";
+const std::string kTrailer = "M5\nM9\nM2\n";
+
+TEST(ScanWriter, WorkedExampleEightByThree) {
+  EXPECT_EQ(program({"00000000", "01110010", "11000111"}, exampleSettings()),
+            kHeader +
+                "G1 X1.55 S0\nX1.7 S1000\nX2.8 S0\nG0 X0 Y0.1\n"
+                "G1 X1.15 S0\nX1.25 S1000\nX2.8 S0\nG0 X0 Y0.2\n"
+                "G1 X2.8 S0\nG0 X0 Y0.3\n" +
+                kTrailer);
+}
+
+const std::vector<std::string> kSixByFour = {"000000", "011110", "011110", "011110"};
+
+TEST(ScanWriter, WorkedExampleYCompensation) {
+  const std::string run = "G1 X1.15 S0\nX1.35 S1000\nX2.6 S0\n";
+  EXPECT_EQ(program(kSixByFour, exampleSettings(0)),
+            kHeader + run + "G0 X0 Y0.1\n" + run + "G0 X0 Y0.2\n" + run + "G0 X0 Y0.3\n" + "G1 X2.6 S0\nG0 X0 Y0.4\n" +
+                kTrailer);
+  EXPECT_EQ(program(kSixByFour, exampleSettings(1)),
+            kHeader + run + "G0 X0 Y0.1\n" + run + "G0 X0 Y0.2\n" + "G1 X2.6 S0\nG0 X0 Y0.3\n" + kTrailer);
+  EXPECT_EQ(program(kSixByFour, exampleSettings(2)),
+            "G90\nG0 X0 Y0.1 F1200\nM4\nM8\n"
+            "G1 X1.15 S0\nX1.35 S1000\nX2.6 S0\nG0 X0 Y0.2\n"
+            "G1 X2.6 S0\nG0 X0 Y0.3\n" +
+                kTrailer);
+}
+
+struct RowCase {
+  const char* name;
+  std::vector<std::string> rows;
+  float dpi, overscan, compensation;
+  std::int8_t yCompensation;
+  std::string expectedBody;  // between header and trailer
+};
+
+class ScanWriterCases : public ::testing::TestWithParam<RowCase> {};
+
+TEST_P(ScanWriterCases, WritesExactly) {
+  const RowCase& c = GetParam();
+  Settings s = exampleSettings(c.yCompensation);
+  s.dpi = c.dpi;
+  s.overscanMm = c.overscan;
+  s.xCompensationMm = c.compensation;
+  std::string header = c.yCompensation == 2 ? "" : kHeader;
+  std::string text = program(c.rows, s);
+  ASSERT_GE(text.size(), kTrailer.size());
+  std::size_t headerEnd = 0;
+  for (int lines = 0; lines < 4; ++lines) headerEnd = text.find('\n', headerEnd) + 1;
+  EXPECT_EQ(text.substr(headerEnd, text.size() - headerEnd - kTrailer.size()), c.expectedBody);
+  EXPECT_EQ(text.substr(text.size() - kTrailer.size()), kTrailer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EdgeCases, ScanWriterCases,
+    ::testing::Values(
+        RowCase{"NoLitPixel", {"0000", "0000"}, 254, 1, 0.1f, 0, "G1 X2.4 S0\nG0 X0 Y0.1\nG1 X2.4 S0\nG0 X0 Y0.2\n"},
+        RowCase{"OneColumnInsideIsDropped", {"0100"}, 254, 1, 0, 0, "G1 X2.4 S0\nG0 X0 Y0.1\n"},
+        RowCase{"OneColumnAtRowEnd", {"0001"}, 254, 1, 0.1f, 0, "G1 X1.35 S0\nX1.3 S1000\nX2.4 S0\nG0 X0 Y0.1\n"},
+        RowCase{"OneColumnAtRowEndNoCompensation", {"0001"}, 254, 1, 0, 0, "G1 X1.3 S0\nX1.3 S1000\nX2.4 S0\nG0 X0 Y0.1\n"},
+        RowCase{"TwoColumnsNoCompensation", {"0110"}, 254, 1, 0, 0, "G1 X1.1 S0\nX1.2 S1000\nX2.4 S0\nG0 X0 Y0.1\n"},
+        RowCase{"TwoColumnsCompensation004", {"0110"}, 254, 1, 0.04f, 0, "G1 X1.12 S0\nX1.18 S1000\nX2.4 S0\nG0 X0 Y0.1\n"},
+        RowCase{"TwoColumnsCompensation005IsDropped", {"0110"}, 254, 1, 0.05f, 0, "G1 X2.4 S0\nG0 X0 Y0.1\n"},
+        RowCase{"WidthOne", {"1"}, 254, 1, 0.1f, 0, "G1 X1.05 S0\nX1 S1000\nX2.1 S0\nG0 X0 Y0.1\n"},
+        RowCase{"HeightOneScanned", {"0110"}, 254, 1, 0, 0, "G1 X1.1 S0\nX1.2 S1000\nX2.4 S0\nG0 X0 Y0.1\n"},
+        RowCase{"HeightOneCompensationOne", {"0110"}, 254, 1, 0, 1, ""},
+        RowCase{"HeightOneCompensationTwo", {"0110"}, 254, 1, 0, 2, ""},
+        RowCase{"HeightTwoCompensationZero", {"0110", "0110"}, 254, 1, 0, 0,
+                "G1 X1.1 S0\nX1.2 S1000\nX2.4 S0\nG0 X0 Y0.1\nG1 X1.1 S0\nX1.2 S1000\nX2.4 S0\nG0 X0 Y0.2\n"},
+        RowCase{"HeightTwoCompensationOne", {"0110", "0110"}, 254, 1, 0, 1, "G1 X1.1 S0\nX1.2 S1000\nX2.4 S0\nG0 X0 Y0.1\n"},
+        RowCase{"HeightTwoCompensationTwo", {"0110", "0110"}, 254, 1, 0, 2, ""},
+        RowCase{"CompensationThreeWritesNoRun", {"1111", "1111"}, 254, 1, 0, 3,
+                "G1 X2.4 S0\nG0 X0 Y0.1\nG1 X2.4 S0\nG0 X0 Y0.2\n"},
+        RowCase{"CompensationMinusOneWritesNoRun", {"1111", "1111"}, 254, 1, 0, -1,
+                "G1 X2.4 S0\nG0 X0 Y0.1\nG1 X2.4 S0\nG0 X0 Y0.2\n"},
+        RowCase{"SweepEndIsDouble300Dpi", {std::string(100, '0')}, 300, 0, 0, 0,
+                "G1 X8.465999999999999 S0\nG0 X0 Y0.084\n"}),
+    [](const ::testing::TestParamInfo<RowCase>& info) { return std::string(info.param.name); });
+
+TEST(ScanWriter, StoredPitchBelowExactAt1270Dpi) {
+  Settings s = exampleSettings();
+  s.dpi = 1270;
+  s.overscanMm = 0;
+  s.xCompensationMm = 0;
+  std::string row(60, '0');
+  for (int x = 50; x < 60; ++x) row[x] = '1';
+  std::string text = program({row}, s);
+  EXPECT_NE(text.find("G1 X0.999 S0\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("G0 X0 Y0.019\n"), std::string::npos) << text;
+}
+
+TEST(ScanWriter, RunEndingExactlyHalfAPitchAfterItsStartIsDropped) {
+  // Pitch 0.5 (50.8 dpi), no overscan: columns 0 and 1 lit, compensation
+  // 0.25 puts the start at 0.125 and the end at 0.375 = 0.125 + 0.25.
+  Settings s = exampleSettings();
+  s.dpi = 50.8f;
+  s.overscanMm = 0;
+  s.xCompensationMm = 0.25f;
+  std::string text = program({"110"}, s);
+  EXPECT_EQ(text, kHeader + "G1 X1.5 S0\nG0 X0 Y0.5\n" + kTrailer);
+}
+
+TEST(ScanWriter, EmptyCommandTextsAreWrittenAsTheyAre) {
+  Settings s = exampleSettings();
+  s.xCompensationMm = 0;
+  s.laserModeCommand = s.powerCommand = s.speedCommand = "";
+  EXPECT_EQ(program({"0110"}, s), "G90\nG0 X0 Y0 \n\nM8\nG1 X1.1 S0\nX1.2 \nX2.4 S0\nG0 X0 Y0.1\n" + kTrailer);
+}
+
+// The fast path reads whole 64-bit words of a row; the reference reads one
+// pixel at a time. They must agree on every raster and setting.
+TEST(ScanWriter, FastPathMatchesReferenceOnRandomRasters) {
+  std::mt19937 random(20261222);
+  const std::uint32_t widths[] = {1, 2, 7, 8, 9, 63, 64, 65, 127, 128, 129, 200};
+  const float dpis[] = {254, 300, 600, 1016, 1270, 2400, 96.5f};
+  const float overscans[] = {0, 1, 3.5f, -0.7f};
+  const float compensations[] = {0, 0.04f, 0.05f, 0.1f, 0.3f, -0.05f};
+  const std::int8_t yCompensations[] = {0, 1, 2, 3, -1, 127, -128};
+  for (int round = 0; round < 600; ++round) {
+    std::uint32_t width = widths[random() % std::size(widths)];
+    std::uint32_t height = 1 + random() % 9;
+    int density = static_cast<int>(random() % 5);  // sparse to nearly full
+    std::vector<std::string> rows(height, std::string(width, '0'));
+    for (auto& row : rows)
+      for (auto& pixel : row) pixel = static_cast<int>(random() % 4) < density ? '1' : '0';
+    Settings s = exampleSettings(yCompensations[random() % std::size(yCompensations)]);
+    s.dpi = dpis[random() % std::size(dpis)];
+    s.overscanMm = overscans[random() % std::size(overscans)];
+    s.xCompensationMm = compensations[random() % std::size(compensations)];
+    BinaryRaster raster = BinaryRaster::fromRows(rows);
+    StringProgram out;
+    writeMachineProgram(raster, s, out);
+    ASSERT_EQ(out.text(), testing::referenceProgram(raster, s))
+        << "width " << width << " height " << height << " dpi " << s.dpi << " y " << int(s.yCompensationLines);
+  }
+}
+
+}  // namespace
+}  // namespace vemo

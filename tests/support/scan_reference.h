@@ -1,0 +1,15 @@
+// The machine program read straight from the rules, pixel by pixel through
+// the library's pixel query, with every coordinate worked out where it is
+// needed. Slow and plain: the yardstick for the converter's own writer.
+#pragma once
+
+#include <string>
+
+#include "driver/settings.h"
+#include "engrave/binary_raster.h"
+
+namespace vemo::testing {
+
+std::string referenceProgram(const BinaryRaster& raster, const Settings& settings);
+
+}  // namespace vemo::testing
