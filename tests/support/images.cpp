@@ -1,6 +1,9 @@
 #include "support/images.h"
 
 #include <algorithm>
+#include <fstream>
+
+#include <zlib.h>
 
 namespace vemo::testing {
 namespace {
@@ -56,6 +59,47 @@ bool saveOneBit(const std::string& path, FREE_IMAGE_FORMAT format, const std::ve
     }
   }
   return saveAndUnload(bitmap, format, path, 0);
+}
+
+bool saveWhiteFirstPalettePng(const std::string& path, const std::vector<std::string>& rows) {
+  auto big = [](std::string& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(v >> shift));
+  };
+  auto chunk = [&big](std::string& out, const char* type, const std::string& data) {
+    big(out, static_cast<std::uint32_t>(data.size()));
+    std::string body = std::string(type, 4) + data;
+    out += body;
+    big(out, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+  };
+  std::uint32_t width = rows.empty() ? 0 : static_cast<std::uint32_t>(rows[0].size());
+  std::string header;
+  big(header, width);
+  big(header, static_cast<std::uint32_t>(rows.size()));
+  header += std::string("\x01\x03\x00\x00\x00", 5);  // 1 bit, palette
+  std::string raw;
+  for (const std::string& row : rows) {
+    raw.push_back(0);  // no filter
+    for (std::size_t x = 0; x < row.size(); x += 8) {
+      unsigned char byte = 0;
+      for (std::size_t bit = 0; bit < 8 && x + bit < row.size(); ++bit)
+        if (row[x + bit] == '1') byte |= static_cast<unsigned char>(0x80 >> bit);
+      raw.push_back(static_cast<char>(byte));
+    }
+  }
+  uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+  std::string packed(packedSize, '\0');
+  if (compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
+               static_cast<uLong>(raw.size())) != Z_OK)
+    return false;
+  packed.resize(packedSize);
+  std::string png = "\x89PNG\r\n\x1a\n";
+  chunk(png, "IHDR", header);
+  chunk(png, "PLTE", std::string("\xff\xff\xff\x00\x00\x00", 6));
+  chunk(png, "IDAT", packed);
+  chunk(png, "IEND", "");
+  std::ofstream file(path, std::ios::binary);
+  file << png;
+  return static_cast<bool>(file);
 }
 
 }  // namespace vemo::testing

@@ -18,7 +18,11 @@ bool saveGrey(const std::string& path, FREE_IMAGE_FORMAT format, const GreyRows&
 // in rows, except that `tint` is added to red and taken from blue.
 bool saveColour(const std::string& path, FREE_IMAGE_FORMAT format, const GreyRows& rows, int tint, int flags = 0);
 // Saves a one-bit picture of rows drawn as '1' and '0'. With `inverted`
-// the palette shows index 0 as white and index 1 as black.
+// the palette shows index 0 as white and index 1 as black. (The library
+// writes such a PNG as grey with its bits flipped; savePalettePng keeps them.)
 bool saveOneBit(const std::string& path, FREE_IMAGE_FORMAT format, const std::vector<std::string>& rows, bool inverted);
+// Writes a one-bit palette PNG whose stored bits are the rows as drawn and
+// whose palette shows index 0 as white.
+bool saveWhiteFirstPalettePng(const std::string& path, const std::vector<std::string>& rows);
 
 }  // namespace vemo::testing

@@ -61,7 +61,8 @@ std::string drain(int fd) {
 
 }  // namespace
 
-RunResult runVemo(const std::string& workDir, const std::vector<std::string>& args, void (*beforeExec)()) {
+RunResult runVemo(const std::string& workDir, const std::vector<std::string>& args, void (*beforeExec)(),
+                  const std::vector<std::string>& environment) {
   int outPipe[2], errPipe[2];
   if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   std::vector<const char*> argv{VEMO_BINARY};
@@ -74,6 +75,7 @@ RunResult runVemo(const std::string& workDir, const std::vector<std::string>& ar
     ::dup2(outPipe[1], STDOUT_FILENO);
     ::dup2(errPipe[1], STDERR_FILENO);
     if (::chdir(workDir.c_str()) != 0) ::_exit(127);
+    for (const std::string& entry : environment) ::putenv(const_cast<char*>(entry.c_str()));
     if (beforeExec) beforeExec();
     ::execv(VEMO_BINARY, const_cast<char* const*>(argv.data()));
     ::_exit(127);

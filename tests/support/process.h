@@ -33,9 +33,10 @@ struct RunResult {
 };
 
 // Runs the converter with `args` in `workDir`, standard input from
-// /dev/null. `beforeExec` runs in the child just before the program starts.
+// /dev/null. `beforeExec` runs in the child just before the program starts;
+// `environment` holds NAME=VALUE entries added to the program's environment.
 RunResult runVemo(const std::string& workDir, const std::vector<std::string>& args,
-                  void (*beforeExec)() = nullptr);
+                  void (*beforeExec)() = nullptr, const std::vector<std::string>& environment = {});
 
 // The settings file of the lines given, each ended by a line feed.
 std::string settingsText(const std::vector<std::string>& lines);

@@ -1,0 +1,183 @@
+// Whole runs of the built converter: console bytes, standard error, exit
+// status and the files left behind.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/images.h"
+#include "support/process.h"
+#include "support/scan_reference.h"
+
+namespace vemo::testing {
+namespace {
+
+std::string lines(const std::vector<std::string>& texts) {
+  std::string out;
+  for (const std::string& text : texts) out += text + "\r\n";
+  return out;
+}
+
+const std::string kBanner = lines({"PCB raster to G-code converter", ""});
+const std::string kReading = lines({"Reading parameters file Vemo.cfg"});
+
+// The settings of the run shown in the converter's documentation.
+const std::vector<std::string> kTranscriptSettings = {"art/", "cnc/", "600", "3", "0.08", "1", "M4", "S800", "F2400"};
+const std::string kTranscriptReport = lines({
+    "Source file is art/top layer.png",
+    "Destination file is cnc/top layer.nc",
+    "DPI= 600",
+    "Overscan= 3mm",
+    "X compensation =  0.08mm",
+    "Y compensation =  1 line",
+    "Laser mode is M4",
+    "Power command is S800",
+    "Speed command is F2400",
+});
+
+GreyRows blankRows(std::size_t width, std::size_t height) { return GreyRows(height, std::vector<std::uint8_t>(width, 0)); }
+
+TEST(Run, DocumentedTranscriptEndToEnd) {
+  ScratchDir dir;
+  writeFile(dir / "Vemo.cfg", settingsText(kTranscriptSettings));
+  std::filesystem::create_directory(dir / "art");
+  std::filesystem::create_directory(dir / "cnc");
+  GreyRows rows = blankRows(1000, 600);
+  for (std::size_t x = 100; x < 400; ++x) rows[300][x] = rows[301][x] = 255;
+  ASSERT_TRUE(saveGrey(dir / "art/top layer.png", FIF_PNG, rows));
+
+  RunResult run = runVemo(dir.path(), {"top", "layer.png"});
+  EXPECT_EQ(run.out, kBanner + kReading + kTranscriptReport +
+                         lines({"Image is 1000 * 600 pixels", "Engraving area (without overscan) is 42.33 * 25.4 mm.",
+                                "Total scan area (with overscan) is 48.33 * 25.4 mm.", "Image loaded successfully",
+                                "Converting to G-code", "Conversion done!", "", "Press any key to exit"}));
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.status, 0);
+
+  std::vector<std::string> expected(600, std::string(1000, '0'));
+  for (std::size_t x = 100; x < 400; ++x) expected[300][x] = expected[301][x] = '1';
+  Settings settings;
+  settings.dpi = 600;
+  settings.overscanMm = 3;
+  settings.xCompensationMm = 0.08f;
+  settings.yCompensationLines = 1;
+  settings.laserModeCommand = "M4";
+  settings.powerCommand = "S800";
+  settings.speedCommand = "F2400";
+  const std::string program = readFile(dir / "cnc/top layer.nc");
+  EXPECT_EQ(program, referenceProgram(BinaryRaster::fromRows(expected), settings));
+  // Y compensation 1 keeps the lower of the two lit rows only: one run.
+  EXPECT_NE(program.find("X7.273 S0\nX19.851 S800\n"), std::string::npos);
+}
+
+TEST(Run, MissingDestinationFolderAbortsWithError2) {
+  ScratchDir dir;
+  writeFile(dir / "Vemo.cfg", settingsText(kTranscriptSettings));
+  std::filesystem::create_directory(dir / "art");
+  ASSERT_TRUE(saveGrey(dir / "art/top layer.png", FIF_PNG, blankRows(8, 2)));
+
+  RunResult run = runVemo(dir.path(), {"top", "layer.png"});
+  EXPECT_EQ(run.out, kBanner + kReading + kTranscriptReport +
+                         lines({"Image is 8 * 2 pixels", "Engraving area (without overscan) is 0.34 * 0.08 mm.",
+                                "Total scan area (with overscan) is 6.34 * 0.08 mm.", "Image loaded successfully",
+                                "Converting to G-code"}));
+  EXPECT_EQ(run.err, "\nAborting due to runtime error 2 (file not found) at line 145 of Vemo()\n\n");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_FALSE(fileExists(dir / "cnc"));
+}
+
+TEST(Run, NoArgumentStopsBeforeTheSettings) {
+  ScratchDir dir;  // no Vemo.cfg: it must not be looked for
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{""}}) {
+    RunResult run = runVemo(dir.path(), args);
+    EXPECT_EQ(run.out, kBanner + lines({"PCB filename missing!"}));
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 0);
+  }
+}
+
+TEST(Run, UnreadableSettingsFileStops) {
+  ScratchDir dir;
+  RunResult missing = runVemo(dir.path(), {"board.png"});
+  EXPECT_EQ(missing.out, kBanner + kReading + lines({"Could not read Vemo.cfg!"}));
+  EXPECT_EQ(missing.err, "");
+  EXPECT_EQ(missing.status, 0);
+
+  std::filesystem::create_directory(dir / "Vemo.cfg");
+  RunResult folder = runVemo(dir.path(), {"board.png"});
+  EXPECT_EQ(folder.out, missing.out);
+  EXPECT_EQ(folder.status, 0);
+}
+
+// Settings that would put infinite or not-a-number coordinates into the
+// program stop the run after the settings report; nothing is written.
+TEST(Run, UnusableSettingsStopBeforeTheImage) {
+  const struct {
+    const char* dpi;
+    const char* overscan;
+    const char* compensation;
+    const char* shownDpi;
+    const char* shownOverscan;
+    const char* shownCompensation;
+    const char* message;
+  } cases[] = {
+      {"0", "3", "0.1", " 0", " 3", " 0.1", "Invalid DPI in Vemo.cfg!"},
+      {"", "3", "0.1", " 0", " 3", " 0.1", "Invalid DPI in Vemo.cfg!"},
+      {"-600", "3", "0.1", "-600", " 3", " 0.1", "Invalid DPI in Vemo.cfg!"},
+      {"1e400", "3", "0.1", " inf", " 3", " 0.1", "Invalid DPI in Vemo.cfg!"},
+      {"nan", "3", "0.1", " nan", " 3", " 0.1", "Invalid DPI in Vemo.cfg!"},
+      {"1e-40", "3", "0.1", " 9.999946e-41", " 3", " 0.1", "Invalid DPI in Vemo.cfg!"},  // the pitch overflows
+      {"600", "inf", "nan", " 600", " inf", " nan", "Invalid overscan in Vemo.cfg!"},
+      {"600", "3", "-inf", " 600", " 3", "-inf", "Invalid X compensation in Vemo.cfg!"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    writeFile(dir / "Vemo.cfg", settingsText({"", "", c.dpi, c.overscan, c.compensation, "0", "M4", "S1", "F1"}));
+    ASSERT_TRUE(saveGrey(dir / "board.png", FIF_PNG, blankRows(4, 4)));
+    RunResult run = runVemo(dir.path(), {"board.png"});
+    EXPECT_EQ(run.out, kBanner + kReading +
+                           lines({"Source file is board.png", "Destination file is board.nc",
+                                  std::string("DPI=") + c.shownDpi, std::string("Overscan=") + c.shownOverscan + "mm",
+                                  std::string("X compensation = ") + c.shownCompensation + "mm",
+                                  "Y compensation =  0 line", "Laser mode is M4", "Power command is S1",
+                                  "Speed command is F1", c.message}))
+        << c.dpi;
+    EXPECT_EQ(run.status, 0);
+    EXPECT_FALSE(fileExists(dir / "board.nc")) << c.dpi;
+  }
+}
+
+TEST(Run, SettingTextsReachConsoleAndProgramByteForByte) {
+  ScratchDir dir;
+  writeFile(dir / "Vemo.cfg", "\r\n\r\n254\r\n1\r\n0\r\n-1\r\nM4  \r\nS1000 ' full\r\n\xC3\xA9" "F9");
+  ASSERT_TRUE(saveGrey(dir / "b.bmp", FIF_BMP, {{255, 255, 0}}));
+  RunResult run = runVemo(dir.path(), {"b.bmp"});
+  EXPECT_EQ(run.out, kBanner + kReading +
+                         lines({"Source file is b.bmp", "Destination file is b.nc", "DPI= 254", "Overscan= 1mm",
+                                "X compensation =  0mm", "Y compensation = -1 line", "Laser mode is M4  ",
+                                "Power command is S1000 ' full", "Speed command is \xC3\xA9" "F9", "Image is 3 * 1 pixels",
+                                "Engraving area (without overscan) is 0.3 * 0.1 mm.",
+                                "Total scan area (with overscan) is 2.3 * 0.1 mm.", "Image loaded successfully",
+                                "Converting to G-code", "Conversion done!", "", "Press any key to exit"}));
+  // Y compensation -1 scans every row and writes no run.
+  EXPECT_EQ(readFile(dir / "b.nc"), "G90\nG0 X0 Y0 \xC3\xA9" "F9\nM4  \nM8\nG1 X2.3 S0\nG0 X0 Y0.1\nM5\nM9\nM2\n");
+}
+
+TEST(Run, SameBytesUnderAnyLocale) {
+  ScratchDir dir;
+  writeFile(dir / "Vemo.cfg", settingsText({"", "", "600", "2.5", "0.08", "0", "M4", "S1", "F1"}));
+  GreyRows rows = blankRows(40, 3);
+  for (std::size_t x = 5; x < 30; ++x) rows[1][x] = 200;
+  ASSERT_TRUE(saveGrey(dir / "b.png", FIF_PNG, rows));
+  RunResult plain = runVemo(dir.path(), {"b.png"});
+  std::string program = readFile(dir / "b.nc");
+  static const char* const kLocales[] = {"LC_ALL=de_DE.UTF-8", "LC_ALL=fr_FR.UTF-8", "LC_NUMERIC=de_DE.UTF-8"};
+  for (const char* locale : kLocales) {
+    RunResult other = runVemo(dir.path(), {"b.png"}, nullptr, {locale});
+    EXPECT_EQ(other.out, plain.out) << locale;
+    EXPECT_EQ(readFile(dir / "b.nc"), program) << locale;
+  }
+  EXPECT_NE(plain.out.find("Overscan= 2.5mm"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vemo::testing
