@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -72,6 +73,13 @@ void catchUnlessIgnored(int signalNumber, void (*handler)(int)) {
   ::sigaction(signalNumber, &action, nullptr);
 }
 
+// A terminal that has gone away reads as "no key" for ever; a key wait that
+// outlives its terminal (SIGHUP ignored) must end instead of polling on.
+bool terminalGone() {
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  return ::poll(&input, 1, 0) > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 void sleepMilliseconds(long milliseconds) {
   timespec remaining{0, milliseconds * 1000000L};
   while (::nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
@@ -119,6 +127,7 @@ void waitForKey() {
     ssize_t got = ::read(STDIN_FILENO, pending, sizeof pending);
     if (got > 0) break;
     if (got < 0 && errno != EINTR && errno != EAGAIN) break;  // no keyboard any more
+    if (got == 0 && terminalGone()) break;
   }
   restoreTerminal();
 }

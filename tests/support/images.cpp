@@ -19,6 +19,10 @@ bool saveAndUnload(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, const std::string
   return saved;
 }
 
+void appendBigEndian(std::string& out, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(value >> shift));
+}
+
 }  // namespace
 
 bool saveGrey(const std::string& path, FREE_IMAGE_FORMAT format, const GreyRows& rows, int flags) {
@@ -61,21 +65,30 @@ bool saveOneBit(const std::string& path, FREE_IMAGE_FORMAT format, const std::ve
   return saveAndUnload(bitmap, format, path, 0);
 }
 
-bool saveWhiteFirstPalettePng(const std::string& path, const std::vector<std::string>& rows) {
-  auto big = [](std::string& out, std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(v >> shift));
-  };
-  auto chunk = [&big](std::string& out, const char* type, const std::string& data) {
-    big(out, static_cast<std::uint32_t>(data.size()));
-    std::string body = std::string(type, 4) + data;
-    out += body;
-    big(out, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
-  };
-  std::uint32_t width = rows.empty() ? 0 : static_cast<std::uint32_t>(rows[0].size());
+std::string pngHeader(std::uint32_t width, std::uint32_t height, int bitDepth, int colourType) {
   std::string header;
-  big(header, width);
-  big(header, static_cast<std::uint32_t>(rows.size()));
-  header += std::string("\x01\x03\x00\x00\x00", 5);  // 1 bit, palette
+  appendBigEndian(header, width);
+  appendBigEndian(header, height);
+  header += static_cast<char>(bitDepth);
+  header += static_cast<char>(colourType);
+  header += std::string(3, '\0');  // deflate, adaptive filters, no interlace
+  return header;
+}
+
+std::string pngFile(const std::vector<std::pair<std::string, std::string>>& chunks) {
+  std::string png = "\x89PNG\r\n\x1a\n";
+  for (const auto& [type, data] : chunks) {
+    appendBigEndian(png, static_cast<std::uint32_t>(data.size()));
+    std::string body = type + data;
+    png += body;
+    appendBigEndian(png, static_cast<std::uint32_t>(
+                             crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+  }
+  return png;
+}
+
+bool saveWhiteFirstPalettePng(const std::string& path, const std::vector<std::string>& rows) {
+  std::uint32_t width = rows.empty() ? 0 : static_cast<std::uint32_t>(rows[0].size());
   std::string raw;
   for (const std::string& row : rows) {
     raw.push_back(0);  // no filter
@@ -92,13 +105,42 @@ bool saveWhiteFirstPalettePng(const std::string& path, const std::vector<std::st
                static_cast<uLong>(raw.size())) != Z_OK)
     return false;
   packed.resize(packedSize);
-  std::string png = "\x89PNG\r\n\x1a\n";
-  chunk(png, "IHDR", header);
-  chunk(png, "PLTE", std::string("\xff\xff\xff\x00\x00\x00", 6));
-  chunk(png, "IDAT", packed);
-  chunk(png, "IEND", "");
   std::ofstream file(path, std::ios::binary);
-  file << png;
+  file << pngFile({{"IHDR", pngHeader(width, static_cast<std::uint32_t>(rows.size()), 1, 3)},
+                   {"PLTE", std::string("\xff\xff\xff\x00\x00\x00", 6)},
+                   {"IDAT", packed},
+                   {"IEND", ""}});
+  return static_cast<bool>(file);
+}
+
+bool writeRepeatedRowPng(const std::string& path, const std::vector<std::uint8_t>& row, std::uint32_t height,
+                         int laterFilter) {
+  z_stream stream{};
+  if (deflateInit(&stream, Z_BEST_SPEED) != Z_OK) return false;
+  std::string packed;
+  std::vector<unsigned char> out(1 << 16);
+  auto feed = [&](const std::vector<unsigned char>& in, int flush) {
+    stream.next_in = const_cast<unsigned char*>(in.data());
+    stream.avail_in = static_cast<uInt>(in.size());
+    do {
+      stream.next_out = out.data();
+      stream.avail_out = static_cast<uInt>(out.size());
+      deflate(&stream, flush);
+      packed.append(reinterpret_cast<const char*>(out.data()), out.size() - stream.avail_out);
+    } while (stream.avail_out == 0 || (flush == Z_FINISH && stream.avail_in > 0));
+  };
+  std::vector<unsigned char> first{0};  // no filter
+  first.insert(first.end(), row.begin(), row.end());
+  std::vector<unsigned char> later(row.size() + 1, 0);
+  later[0] = static_cast<unsigned char>(laterFilter);
+  feed(first, Z_NO_FLUSH);
+  for (std::uint32_t y = 1; y < height; ++y) feed(later, Z_NO_FLUSH);
+  feed({}, Z_FINISH);
+  deflateEnd(&stream);
+  std::ofstream file(path, std::ios::binary);
+  file << pngFile({{"IHDR", pngHeader(static_cast<std::uint32_t>(row.size()), height, 8, 0)},
+                   {"IDAT", packed},
+                   {"IEND", ""}});
   return static_cast<bool>(file);
 }
 

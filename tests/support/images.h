@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <FreeImage.h>
@@ -24,5 +25,17 @@ bool saveOneBit(const std::string& path, FREE_IMAGE_FORMAT format, const std::ve
 // Writes a one-bit palette PNG whose stored bits are the rows as drawn and
 // whose palette shows index 0 as white.
 bool saveWhiteFirstPalettePng(const std::string& path, const std::vector<std::string>& rows);
+
+// The data of a PNG header chunk (IHDR).
+std::string pngHeader(std::uint32_t width, std::uint32_t height, int bitDepth, int colourType);
+// The bytes of a PNG file of the chunks given as (type, data), each with
+// its length and checksum, behind the signature.
+std::string pngFile(const std::vector<std::pair<std::string, std::string>>& chunks);
+
+// Writes a large 8-bit grey PNG cheaply: all `height` rows show `row`. Rows
+// after the first are stored with the filter `laterFilter`, 2 (up) or 4
+// (Paeth), either of which turns a repeated row into zeros.
+bool writeRepeatedRowPng(const std::string& path, const std::vector<std::uint8_t>& row, std::uint32_t height,
+                         int laterFilter);
 
 }  // namespace vemo::testing

@@ -1,0 +1,262 @@
+// The converter at a real terminal: the key wait, the keyboard interrupt at
+// every stage of a run, the signals that end a process, and the terminal's
+// settings left as they were found.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "engrave/binary_raster.h"
+#include "engrave/output_file.h"
+#include "engrave/scan_writer.h"
+#include "support/images.h"
+#include "support/process.h"
+#include "support/terminal.h"
+
+namespace vemo::testing {
+namespace {
+
+std::string lines(const std::vector<std::string>& texts) {
+  std::string out;
+  for (const std::string& text : texts) out += text + "\r\n";
+  return out;
+}
+
+const std::string kClear = "\x1b[H\x1b[2J";
+const std::string kInterrupted = "\nAborting due to runtime error 9 (\"interrupted\" signal)\n\n";
+
+std::string upToImage(const std::string& image) {
+  std::string base = image.substr(0, image.rfind('.'));
+  return kClear + lines({"PCB raster to G-code converter", "", "Reading parameters file Vemo.cfg",
+                         "Source file is " + image, "Destination file is " + base + ".nc", "DPI= 254",
+                         "Overscan= 1mm", "X compensation =  0mm", "Y compensation =  0 line", "Laser mode is M4",
+                         "Power command is S1", "Speed command is F1"});
+}
+
+std::string completedRun(const std::string& sizeLines) {
+  return upToImage("board.png") + sizeLines +
+         lines({"Image loaded successfully", "Converting to G-code", "Conversion done!", "", "Press any key to exit"});
+}
+
+const std::string kSmallBoardSizes = lines({"Image is 3 * 1 pixels", "Engraving area (without overscan) is 0.3 * 0.1 mm.",
+                                            "Total scan area (with overscan) is 2.3 * 0.1 mm."});
+
+class Terminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    writeFile(dir / "Vemo.cfg", settingsText({"", "", "254", "1", "0", "0", "M4", "S1", "F1"}));
+  }
+  void smallBoard() { ASSERT_TRUE(saveGrey(dir / "board.png", FIF_PNG, {{255, 0, 255}})); }
+
+  // The terminal's settings must be as they were before the program ran.
+  void expectSettingsKept(const TerminalRun& run, const termios& before) {
+    termios after = run.settings();
+    EXPECT_TRUE(sameSettings(before, after)) << "before: " << describe(before) << "\nafter:  " << describe(after);
+  }
+
+  ScratchDir dir;
+};
+
+// ---------------------------------------------------------------------------
+// The key wait
+
+struct KeyCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string keys;
+  int status;
+  bool interrupted;
+  friend void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class KeyWait : public Terminal, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(KeyWait, EndsAsTheKeySays) {
+  const KeyCase& c = GetParam();
+  smallBoard();
+  const std::string expected = onTerminal(c.args.empty() ? kClear + lines({"PCB raster to G-code converter", "",
+                                                                           "PCB filename missing!"})
+                                                           : completedRun(kSmallBoardSizes));
+  TerminalRun run(dir.path(), c.args);
+  const termios before = run.settings();
+  run.start();
+  ASSERT_TRUE(run.waitForScreen(expected)) << run.screen();
+  ASSERT_TRUE(run.waitForKeyMode()) << describe(run.settings());
+  run.type(c.keys);
+  EXPECT_EQ(run.finish(), c.status);
+  // Keys are neither echoed nor shown: the screen is the run's own text.
+  EXPECT_EQ(run.screen(), expected);
+  EXPECT_EQ(run.errors(), c.interrupted ? kInterrupted : "");
+  expectSettingsKept(run, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyWait,
+    ::testing::Values(KeyCase{"LetterAfterACompletedRun", {"board.png"}, "x", 0, false},
+                      KeyCase{"CursorKeyAfterACompletedRun", {"board.png"}, "\x1b[A", 0, false},
+                      KeyCase{"EnterAfterAFailureStop", {}, "\r", 0, false},
+                      KeyCase{"CtrlCAfterACompletedRun", {"board.png"}, "\x03", 9, true},
+                      KeyCase{"CtrlCAfterAFailureStop", {}, "\x03", 9, true}),
+    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+// A key typed while the program still works is kept for the wait, which it
+// ends after the first sleep: the test types no key after the prompt.
+TEST_F(Terminal, KeyTypedBeforeTheWaitEndsIt) {
+  smallBoard();
+  TerminalRun run(dir.path(), {"board.png"});
+  const termios before = run.settings();
+  run.type("k");
+  ASSERT_TRUE(run.waitForScreen("k"));  // the terminal's echo: the key is queued
+  run.start();
+  EXPECT_EQ(run.finish(), 0) << run.screen();
+  EXPECT_EQ(run.screen(), "k" + onTerminal(completedRun(kSmallBoardSizes)));
+  EXPECT_EQ(run.errors(), "");
+  expectSettingsKept(run, before);
+}
+
+// With SIGHUP ignored, closing the terminal ends no process: the key wait
+// itself must see that no key can come any more.
+TEST_F(Terminal, KeyWaitEndsWhenTheTerminalIsGone) {
+  smallBoard();
+  TerminalRun run(dir.path(), {"board.png"}, {SIGHUP});
+  run.start();
+  ASSERT_TRUE(run.waitForScreen("Press any key to exit\r\r\n")) << run.screen();
+  ASSERT_TRUE(run.waitForKeyMode());
+  run.hangUp();
+  EXPECT_EQ(run.finish(), 0);
+  EXPECT_EQ(run.errors(), "");
+}
+
+// ---------------------------------------------------------------------------
+// Signals that end the process during the key wait: the terminal is put
+// back, then the signal has its usual effect. SIGKILL cannot be caught and
+// shows that the comparison sees a terminal left in key-wait mode.
+
+struct EndingCase {
+  const char* name;
+  int signalNumber;
+  bool settingsKept;
+  friend void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class EndingSignal : public Terminal, public ::testing::WithParamInterface<EndingCase> {};
+
+TEST_P(EndingSignal, DuringTheKeyWait) {
+  const EndingCase& c = GetParam();
+  smallBoard();
+  TerminalRun run(dir.path(), {"board.png"});
+  const termios before = run.settings();
+  run.start();
+  ASSERT_TRUE(run.waitForScreen("Press any key to exit\r\r\n")) << run.screen();
+  ASSERT_TRUE(run.waitForKeyMode());
+  run.sendSignal(c.signalNumber);
+  EXPECT_EQ(run.finish(), 128 + c.signalNumber);
+  EXPECT_EQ(run.screen(), onTerminal(completedRun(kSmallBoardSizes)));
+  EXPECT_EQ(run.errors(), "");
+  if (c.settingsKept) {
+    expectSettingsKept(run, before);
+  } else {
+    EXPECT_FALSE(sameSettings(before, run.settings()));
+    EXPECT_EQ(run.settings().c_lflag & (ICANON | ECHO), 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
+                         ::testing::Values(EndingCase{"Term", SIGTERM, true}, EndingCase{"Hangup", SIGHUP, true},
+                                           EndingCase{"Quit", SIGQUIT, true}, EndingCase{"Kill", SIGKILL, false}),
+                         [](const ::testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// The keyboard interrupt while the image loads and while the program is
+// written. The program is stopped at the stage, Ctrl+C is typed, and once
+// the terminal has echoed it (the signal is then pending) the program goes
+// on: it meets the interrupt exactly where it was stopped.
+
+TEST_F(Terminal, InterruptWhileALargeImageLoads) {
+  // 20000 x 20000 grey pixels, every row stored with the Paeth filter: a
+  // few seconds of decoding from a file of some hundred kilobytes.
+  ASSERT_TRUE(writeRepeatedRowPng(dir / "board.png", std::vector<std::uint8_t>(20000, 0), 20000, 4));
+  TerminalRun run(dir.path(), {"board.png"});
+  const termios before = run.settings();
+  run.start();
+  const std::string settingsShown = onTerminal(upToImage("board.png"));
+  ASSERT_TRUE(run.waitForScreen(settingsShown)) << run.screen();
+  run.pause();
+  run.type("\x03");
+  ASSERT_TRUE(run.waitForScreen("^C"));
+  // Nothing of the image report came before the interrupt.
+  ASSERT_EQ(run.screen(), settingsShown + "^C") << "the image had already loaded";
+  run.resume();
+  EXPECT_EQ(run.finish(), 9);
+  EXPECT_EQ(run.screen(), settingsShown + "^C");
+  EXPECT_EQ(run.errors(), kInterrupted);
+  EXPECT_FALSE(fileExists(dir / "board.nc"));
+  expectSettingsKept(run, before);
+}
+
+// The program of a picture whose rows are all alike, for its first `rows`
+// rows (bottom up) without the trailer: what any longer such picture's
+// program begins with.
+std::string programStart(const std::string& row, std::size_t rows) {
+  Settings settings;
+  settings.dpi = 254;
+  settings.overscanMm = 1;
+  settings.laserModeCommand = "M4";
+  settings.powerCommand = "S1";
+  settings.speedCommand = "F1";
+  StringProgram program;
+  writeMachineProgram(BinaryRaster::fromRows(std::vector<std::string>(rows, row)), settings, program);
+  std::string text = program.text();
+  return text.substr(0, text.size() - std::string("M5\nM9\nM2\n").size());
+}
+
+TEST_F(Terminal, InterruptWhileTheProgramIsWritten) {
+  // Stripes of two lit and two dark pixels: 2000 runs a row, some 45 KB of
+  // program a row and 350 MB in all, were it written to the end.
+  const std::uint32_t width = 8000, height = 8000;
+  std::vector<std::uint8_t> stripes(width);
+  std::string litRow(width, '0');
+  for (std::uint32_t x = 0; x < width; ++x) {
+    stripes[x] = x % 4 < 2 ? 255 : 0;
+    litRow[x] = x % 4 < 2 ? '1' : '0';
+  }
+  ASSERT_TRUE(writeRepeatedRowPng(dir / "board.png", stripes, height, 2));
+  const std::string nc = dir / "board.nc";
+  TerminalRun run(dir.path(), {"board.png"});
+  const termios before = run.settings();
+  run.start();
+  ASSERT_TRUE(run.waitForScreen("Converting to G-code\r\r\n")) << run.screen();
+  // Let it run in short steps until the first block of lines is on disk.
+  for (;;) {
+    run.pause();
+    std::error_code missing;
+    if (std::filesystem::file_size(nc, missing) > 0 && !missing) break;
+    run.resume();
+    ASSERT_FALSE(run.waitForScreen("Conversion done!", std::chrono::seconds(0)));
+    ::usleep(500);
+  }
+  run.type("\x03");
+  ASSERT_TRUE(run.waitForScreen("^C"));
+  const std::string shown = upToImage("board.png") +
+                            lines({"Image is 8000 * 8000 pixels", "Engraving area (without overscan) is 800 * 800 mm.",
+                                   "Total scan area (with overscan) is 802 * 800 mm.", "Image loaded successfully",
+                                   "Converting to G-code"});
+  ASSERT_EQ(run.screen(), onTerminal(shown) + "^C")
+      << "the program was complete before the interrupt";
+  run.resume();
+  EXPECT_EQ(run.finish(), 9);
+  EXPECT_EQ(run.errors(), kInterrupted);
+  expectSettingsKept(run, before);
+
+  // The file holds the lines written so far, each one whole.
+  const std::string written = readFile(nc);
+  ASSERT_FALSE(written.empty());
+  EXPECT_EQ(written.back(), '\n');
+  const std::size_t rowBytes = programStart(litRow, 2).size() - programStart(litRow, 1).size();
+  const std::string start = programStart(litRow, written.size() / rowBytes + 2);
+  ASSERT_LT(written.size(), start.size());
+  EXPECT_TRUE(written == start.substr(0, written.size())) << "the file is no start of the program";
+}
+
+}  // namespace
+}  // namespace vemo::testing
