@@ -65,6 +65,36 @@ bool saveOneBit(const std::string& path, FREE_IMAGE_FORMAT format, const std::ve
   return saveAndUnload(bitmap, format, path, 0);
 }
 
+std::string encodedPicture(FREE_IMAGE_FORMAT format, int bitsPerPixel, int flags, int width, int height) {
+  FIBITMAP* bitmap = FreeImage_Allocate(width, height, bitsPerPixel);
+  if (!bitmap) return "";
+  if (bitsPerPixel <= 8) {
+    RGBQUAD* palette = FreeImage_GetPalette(bitmap);
+    const int colours = 1 << bitsPerPixel;
+    for (int i = 0; i < colours; ++i) {
+      BYTE grey = static_cast<BYTE>(i * 255 / (colours - 1));
+      palette[i] = RGBQUAD{grey, grey, grey, 0};
+    }
+  }
+  // Squares of 6 x 5 pixels, all bits of each byte set or clear.
+  for (int y = 0; y < height; ++y) {
+    BYTE* line = FreeImage_GetScanLine(bitmap, y);
+    for (unsigned i = 0; i < FreeImage_GetLine(bitmap); ++i)
+      line[i] = ((i * 8 / static_cast<unsigned>(bitsPerPixel)) / 6 + static_cast<unsigned>(y) / 5) % 2 ? 0xFF : 0;
+  }
+  std::string bytes;
+  FIMEMORY* memory = FreeImage_OpenMemory();
+  if (FreeImage_SaveToMemory(format, bitmap, memory, flags)) {
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    FreeImage_AcquireMemory(memory, &data, &size);
+    bytes.assign(reinterpret_cast<const char*>(data), size);
+  }
+  FreeImage_CloseMemory(memory);
+  FreeImage_Unload(bitmap);
+  return bytes;
+}
+
 std::string pngHeader(std::uint32_t width, std::uint32_t height, int bitDepth, int colourType) {
   std::string header;
   appendBigEndian(header, width);

@@ -26,6 +26,10 @@ bool saveOneBit(const std::string& path, FREE_IMAGE_FORMAT format, const std::ve
 // whose palette shows index 0 as white.
 bool saveWhiteFirstPalettePng(const std::string& path, const std::vector<std::string>& rows);
 
+// The file bytes of a picture of squares in the given format, made by the
+// library with its save flags; empty when it cannot save it.
+std::string encodedPicture(FREE_IMAGE_FORMAT format, int bitsPerPixel, int flags, int width = 40, int height = 30);
+
 // The data of a PNG header chunk (IHDR).
 std::string pngHeader(std::uint32_t width, std::uint32_t height, int bitDepth, int colourType);
 // The bytes of a PNG file of the chunks given as (type, data), each with

@@ -1,0 +1,185 @@
+// Bad image files through the whole converter: every one ends with one of
+// the image stage's two messages, a silent key wait and status 0, leaving
+// no program behind. Never a crash, never a board burned from a picture
+// with parts missing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <set>
+
+#include "support/images.h"
+#include "support/process.h"
+
+namespace vemo::testing {
+namespace {
+
+std::string lines(const std::vector<std::string>& texts) {
+  std::string out;
+  for (const std::string& text : texts) out += text + "\r\n";
+  return out;
+}
+
+std::string consoleUpToImage(const std::string& file) {
+  std::string base = file.substr(0, file.rfind('.'));
+  return lines({"PCB raster to G-code converter", "", "Reading parameters file Vemo.cfg", "Source file is " + file,
+                "Destination file is " + base + ".nc", "DPI= 254", "Overscan= 1mm", "X compensation =  0mm",
+                "Y compensation =  0 line", "Laser mode is M4", "Power command is S1", "Speed command is F1"});
+}
+
+const char kUnknown[] = "Image format unknown";
+const char kUnreadable[] = "Failed to read in the image";
+
+struct BadImage {
+  std::string name;
+  std::string file;
+  std::function<void(const std::string& path)> make;
+  std::string message;  // empty: the picture is whole and converts
+  friend void PrintTo(const BadImage& c, std::ostream* os) { *os << c.name; }
+};
+
+std::function<void(const std::string&)> bytes(std::string content) {
+  return [content](const std::string& path) { writeFile(path, content); };
+}
+
+// Bytes that stay the same on every machine and every run.
+std::string garbage(std::size_t size, unsigned seed) {
+  std::mt19937 generator(seed);
+  std::string out(size, '\0');
+  for (char& c : out) c = static_cast<char>(generator() & 0xFF);
+  return out;
+}
+
+struct Fixture {
+  const char* name;
+  const char* extension;
+  FREE_IMAGE_FORMAT format;
+  int bitsPerPixel;
+  int flags;
+};
+
+const Fixture kFixtures[] = {
+    {"GreyPng", "png", FIF_PNG, 8, 0},
+    {"InterlacedColourPng", "png", FIF_PNG, 24, PNG_INTERLACED},
+    {"ColourJpeg", "jpg", FIF_JPEG, 24, 0},
+    {"GreyJpeg", "jpg", FIF_JPEG, 8, 0},
+    {"ProgressiveJpeg", "jpg", FIF_JPEG, 24, JPEG_PROGRESSIVE},
+    {"LzwTiff", "tif", FIF_TIFF, 8, 0},
+    {"PlainColourTiff", "tif", FIF_TIFF, 24, TIFF_NONE},
+    {"FaxTiff", "tif", FIF_TIFF, 1, 0},
+    {"ColourBmp", "bmp", FIF_BMP, 24, 0},
+    {"FourBitBmp", "bmp", FIF_BMP, 4, 0},
+    {"OneBitBmp", "bmp", FIF_BMP, 1, 0},
+    {"Gif", "gif", FIF_GIF, 8, 0},
+};
+
+// Every fixture whole (it converts), and cut at several points: within the
+// signature, after it, in its first, middle and last quarter, and short of
+// its end by a little.
+std::vector<BadImage> truncatedFiles() {
+  std::vector<BadImage> cases;
+  for (const Fixture& f : kFixtures) {
+    const std::string whole = encodedPicture(f.format, f.bitsPerPixel, f.flags);
+    const std::string file = std::string("board.") + f.extension;
+    cases.push_back({std::string(f.name) + "Whole", file, bytes(whole), ""});
+    const std::size_t n = whole.size();
+    for (std::size_t cut : std::set<std::size_t>{1, 8, 40, n / 4, n / 2, 3 * n / 4, n - 8, n - 1}) {
+      cases.push_back({std::string(f.name) + "CutAt" + std::to_string(cut) + "Of" + std::to_string(n), file,
+                       bytes(whole.substr(0, cut)), kUnreadable});
+    }
+  }
+  return cases;
+}
+
+std::string pngWithHeader(std::uint32_t width, std::uint32_t height, int depth, int colour, const std::string& data) {
+  return pngFile({{"IHDR", pngHeader(width, height, depth, colour)}, {"IDAT", data}, {"IEND", ""}});
+}
+
+// A little of a deflate stream of zero bytes: a few rows of a picture.
+std::string someZeroRows() {
+  std::string packed = encodedPicture(FIF_PNG, 8, PNG_Z_BEST_SPEED, 64, 4);
+  // The IDAT data of that picture: past the signature and IHDR (8 + 25
+  // bytes), behind the chunk's length and type.
+  std::size_t at = packed.find("IDAT");
+  std::uint32_t length = 0;
+  for (int i = 0; i < 4; ++i) length = length << 8 | static_cast<unsigned char>(packed[at - 4 + i]);
+  return packed.substr(at + 4, length);
+}
+
+std::vector<BadImage> otherBadFiles() {
+  const std::string png = encodedPicture(FIF_PNG, 8, 0);
+  const std::string bmp = encodedPicture(FIF_BMP, 24, 0);
+  const std::string pngHead = png.substr(0, 8 + 25);  // signature and IHDR
+  const std::size_t bmpHeaders = 14 + 40;
+  return {
+      {"EmptyPng", "board.png", bytes(""), kUnreadable},
+      {"EmptyJpeg", "board.jpg", bytes(""), kUnreadable},
+      {"EmptyTiff", "board.tif", bytes(""), kUnreadable},
+      {"EmptyBmp", "board.bmp", bytes(""), kUnreadable},
+      {"EmptyWithUnknownExtension", "board.xyz", bytes(""), kUnknown},
+      {"FolderNamedLikeTheImage", "board.png", [](const std::string& p) { std::filesystem::create_directory(p); },
+       kUnreadable},
+      {"FolderWithUnknownExtension", "board.xyz", [](const std::string& p) { std::filesystem::create_directory(p); },
+       kUnknown},
+      {"GarbageNamedPng", "board.png", bytes(garbage(5000, 1)), kUnreadable},
+      {"GarbageNamedJpeg", "board.jpg", bytes(garbage(5000, 2)), kUnreadable},
+      {"GarbageNamedTiff", "board.tif", bytes(garbage(5000, 3)), kUnreadable},
+      {"GarbageNamedGif", "board.gif", bytes(garbage(5000, 4)), kUnreadable},
+      {"GarbageWithoutExtension", "board", bytes(garbage(5000, 5)), kUnknown},
+      // A valid header, then garbage.
+      {"PngHeaderThenGarbage", "board.png", bytes(pngHead + garbage(3000, 6)), kUnreadable},
+      {"PngHeaderThenGarbageChunk", "board.png",
+       bytes(pngFile({{"IHDR", pngHeader(40, 30, 8, 0)}, {"IDAT", garbage(3000, 7)}, {"IEND", ""}})), kUnreadable},
+      {"JpegHeaderThenGarbage", "board.jpg", bytes(encodedPicture(FIF_JPEG, 24, 0).substr(0, 20) + garbage(3000, 8)),
+       kUnreadable},
+      {"TiffHeaderThenGarbage", "board.tif", bytes(std::string("II*\0\x08\0\0\0", 8) + garbage(3000, 9)), kUnreadable},
+      {"GifHeaderThenGarbage", "board.gif", bytes(std::string("GIF89a\x28\0\x1e\0\0\0\0", 13) + garbage(3000, 10)),
+       kUnreadable},
+      // Headers of a BMP, then too few garbage bytes for its pixels.
+      {"BmpHeaderThenTooLittleGarbage", "board.bmp", bytes(bmp.substr(0, bmpHeaders) + garbage(1000, 11)), kUnreadable},
+      {"PngOfNoWidth", "board.png", bytes(pngWithHeader(0, 30, 8, 0, someZeroRows())), kUnreadable},
+      // Headers that claim pictures far larger than any memory, with a few
+      // rows of data behind them: refused from the header, before the
+      // library would set aside the memory and fill it.
+      {"PngClaiming200000By200000Grey", "board.png", bytes(pngWithHeader(200000, 200000, 8, 0, someZeroRows())),
+       kUnreadable},
+      {"PngClaiming200000By200000DeepColour", "board.png",
+       bytes(pngWithHeader(200000, 200000, 16, 6, someZeroRows())), kUnreadable},
+      // A small picture in memory, but two thousand million columns for
+      // the scan to keep texts for.
+      {"PbmClaimingTwoThousandMillionColumns", "board.pbm", bytes(std::string("P4\n2000000000 1\n\xff\xff", 18)),
+       kUnreadable},
+  };
+}
+
+class BadImages : public ::testing::TestWithParam<BadImage> {};
+
+TEST_P(BadImages, EndWithTheirMessage) {
+  const BadImage& c = GetParam();
+  ScratchDir dir;
+  writeFile(dir / "Vemo.cfg", settingsText({"", "", "254", "1", "0", "0", "M4", "S1", "F1"}));
+  c.make(dir / c.file);
+  RunResult run = runVemo(dir.path(), {c.file});
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.status, 0);
+  const std::string program = dir / (c.file.substr(0, c.file.rfind('.')) + ".nc");
+  if (c.message.empty()) {
+    EXPECT_EQ(run.out.substr(0, consoleUpToImage(c.file).size()), consoleUpToImage(c.file));
+    EXPECT_NE(run.out.find("\r\nImage is 40 * 30 pixels\r\n"), std::string::npos) << run.out;
+    EXPECT_TRUE(run.out.ends_with(lines({"Converting to G-code", "Conversion done!", "", "Press any key to exit"})))
+        << run.out;
+    EXPECT_TRUE(fileExists(program));
+    return;
+  }
+  EXPECT_EQ(run.out, consoleUpToImage(c.file) + lines({c.message}));
+  EXPECT_FALSE(fileExists(program));
+}
+
+std::string caseName(const ::testing::TestParamInfo<BadImage>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Truncated, BadImages, ::testing::ValuesIn(truncatedFiles()), caseName);
+INSTANTIATE_TEST_SUITE_P(Other, BadImages, ::testing::ValuesIn(otherBadFiles()), caseName);
+
+}  // namespace
+}  // namespace vemo::testing

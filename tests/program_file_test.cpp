@@ -1,0 +1,197 @@
+// The machine-program file: a write that fails is never reported as a
+// finished conversion, and a program is never written over its own image.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+
+#include <sys/resource.h>
+
+#include "support/images.h"
+#include "support/process.h"
+
+namespace vemo::testing {
+namespace {
+
+std::string lines(const std::vector<std::string>& texts) {
+  std::string out;
+  for (const std::string& text : texts) out += text + "\r\n";
+  return out;
+}
+
+std::string consoleUpToImage(const std::string& image, const std::string& program) {
+  return lines({"PCB raster to G-code converter", "", "Reading parameters file Vemo.cfg", "Source file is " + image,
+                "Destination file is " + program, "DPI= 254", "Overscan= 1mm", "X compensation =  0mm",
+                "Y compensation =  0 line", "Laser mode is M4", "Power command is S1", "Speed command is F1"});
+}
+
+std::string imageReport(const char* pixels, const char* mm, const char* total) {
+  return lines({std::string("Image is ") + pixels + " pixels",
+                std::string("Engraving area (without overscan) is") + mm + " mm.",
+                std::string("Total scan area (with overscan) is") + total + " mm.", "Image loaded successfully"});
+}
+
+std::vector<std::string> settingsLines(const std::string& source, const std::string& destination) {
+  return {source, destination, "254", "1", "0", "0", "M4", "S1", "F1"};
+}
+
+// ---------------------------------------------------------------------------
+// Write failures
+
+// The file-size limit for the child; read between fork and exec.
+rlim_t gFileSizeLimit = RLIM_INFINITY;
+
+void limitFileSize() {
+  // Left at its default, SIGXFSZ would kill the program: it must ignore
+  // the signal itself to see the failed write.
+  ::signal(SIGXFSZ, SIG_DFL);
+  rlimit limit{gFileSizeLimit, gFileSizeLimit};
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+struct WriteCase {
+  const char* name;
+  bool largeProgram;  // over 2 MB: the failure comes while the scan runs, not at the close
+  std::function<rlim_t(std::uintmax_t programSize)> limit;
+  bool fullDevice;  // the program's name links to a device that is always full
+  friend void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class WriteFailure : public ::testing::TestWithParam<WriteCase> {};
+
+const std::string kFileIoReport = "\nAborting due to runtime error 3 (file I/O error) at line 145 of Vemo()\n\n";
+
+TEST_P(WriteFailure, RemovesTheFileAndReportsError3) {
+  const WriteCase& c = GetParam();
+  ScratchDir dir;
+  writeFile(dir / "Vemo.cfg", settingsText(settingsLines("", "")));
+  std::string report;
+  if (c.largeProgram) {
+    // Stripes of two lit and two dark pixels: 500 runs a row, 3.4 MB.
+    std::vector<std::uint8_t> stripes(2000);
+    for (std::size_t x = 0; x < stripes.size(); ++x) stripes[x] = x % 4 < 2 ? 255 : 0;
+    ASSERT_TRUE(writeRepeatedRowPng(dir / "board.png", stripes, 300, 2));
+    report = imageReport("2000 * 300", " 200 * 30", " 202 * 30");
+  } else {
+    ASSERT_TRUE(saveGrey(dir / "board.png", FIF_PNG, {{255, 0, 255, 255}, {0, 255, 0, 255}}));
+    report = imageReport("4 * 2", " 0.4 * 0.2", " 2.4 * 0.2");
+  }
+  const std::string upToWriting = consoleUpToImage("board.png", "board.nc") + report + lines({"Converting to G-code"});
+
+  RunResult whole = runVemo(dir.path(), {"board.png"});
+  ASSERT_EQ(whole.status, 0);
+  const std::uintmax_t programSize = std::filesystem::file_size(dir / "board.nc");
+  ASSERT_GT(programSize, c.largeProgram ? std::uintmax_t{2} << 20 : 0);
+  std::filesystem::remove(dir / "board.nc");
+
+  gFileSizeLimit = c.limit(programSize);
+  if (c.fullDevice) std::filesystem::create_symlink("/dev/full", dir / "board.nc");
+  RunResult run = runVemo(dir.path(), {"board.png"}, limitFileSize);
+  gFileSizeLimit = RLIM_INFINITY;
+
+  EXPECT_EQ(run.out, upToWriting);
+  EXPECT_EQ(run.err, kFileIoReport);
+  EXPECT_EQ(run.status, 3);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir / "board.nc")));
+}
+
+rlim_t noLimit(std::uintmax_t) { return RLIM_INFINITY; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, WriteFailure,
+    ::testing::Values(WriteCase{"NoByteAllowed", false, [](std::uintmax_t) -> rlim_t { return 0; }, false},
+                      WriteCase{"CutInTheHeader", false, [](std::uintmax_t) -> rlim_t { return 10; }, false},
+                      WriteCase{"OneByteShort", false, [](std::uintmax_t size) -> rlim_t { return size - 1; }, false},
+                      WriteCase{"LargeProgramCutAfterOneMegabyte", true, [](std::uintmax_t) -> rlim_t { return 1 << 20; },
+                                false},
+                      WriteCase{"LargeProgramOneByteShort", true, [](std::uintmax_t size) -> rlim_t { return size - 1; },
+                                false},
+                      WriteCase{"FullDevice", false, noLimit, true}),
+    [](const ::testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
+
+// A limit the program just fits in is no failure.
+TEST(WriteLimit, ProgramThatJustFitsIsWritten) {
+  ScratchDir dir;
+  writeFile(dir / "Vemo.cfg", settingsText(settingsLines("", "")));
+  ASSERT_TRUE(saveGrey(dir / "board.png", FIF_PNG, {{255, 0, 255, 255}, {0, 255, 0, 255}}));
+  RunResult whole = runVemo(dir.path(), {"board.png"});
+  ASSERT_EQ(whole.status, 0);
+  const std::string program = readFile(dir / "board.nc");
+  std::filesystem::remove(dir / "board.nc");
+
+  gFileSizeLimit = program.size();
+  RunResult run = runVemo(dir.path(), {"board.png"}, limitFileSize);
+  gFileSizeLimit = RLIM_INFINITY;
+  EXPECT_EQ(run.out, whole.out);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(readFile(dir / "board.nc"), program);
+}
+
+// ---------------------------------------------------------------------------
+// The program would overwrite its own image
+
+struct SameFileCase {
+  const char* name;
+  std::string source, destination, argument;
+  std::string image;    // where the picture lies, in the working folder
+  std::string program;  // the program's path as the console shows it
+  std::function<void(const ScratchDir&)> arrange;
+  friend void PrintTo(const SameFileCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SameFileGuard : public ::testing::TestWithParam<SameFileCase> {};
+
+TEST_P(SameFileGuard, StopsAndLeavesTheImageAlone) {
+  const SameFileCase& c = GetParam();
+  ScratchDir dir;
+  writeFile(dir / "Vemo.cfg", settingsText(settingsLines(c.source, c.destination)));
+  std::filesystem::create_directories(std::filesystem::path(dir / c.image).parent_path());
+  ASSERT_TRUE(saveGrey(dir / c.image, FIF_PNG, {{255, 0, 255}}));
+  const std::string picture = readFile(dir / c.image);
+  if (c.arrange) c.arrange(dir);
+
+  RunResult run = runVemo(dir.path(), {c.argument});
+  EXPECT_EQ(run.out, consoleUpToImage(c.source + c.argument, c.program) +
+                         imageReport("3 * 1", " 0.3 * 0.1", " 2.3 * 0.1") +
+                         lines({"Converting to G-code", "Output file would overwrite the image!"}));
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(readFile(dir / c.image), picture);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, SameFileGuard,
+    ::testing::Values(
+        SameFileCase{"ImageNamedLikeItsProgram", "", "", "board.nc", "board.nc", "board.nc", nullptr},
+        SameFileCase{"SameFileThroughADotFolder", "", "./", "board.nc", "board.nc", "./board.nc", nullptr},
+        SameFileCase{"BothFoldersTheSame", "art/", "art/", "board.nc", "art/board.nc", "art/board.nc", nullptr},
+        SameFileCase{"ProgramNameLinksToTheImage", "", "out/", "board.png", "board.png", "out/board.nc",
+                     [](const ScratchDir& dir) {
+                       std::filesystem::create_directory(dir / "out");
+                       std::filesystem::create_symlink("../board.png", dir / "out/board.nc");
+                     }},
+        SameFileCase{"ProgramNameIsAHardLinkOfTheImage", "", "out/", "board.png", "board.png", "out/board.nc",
+                     [](const ScratchDir& dir) {
+                       std::filesystem::create_directory(dir / "out");
+                       std::filesystem::create_hard_link(dir / "board.png", dir / "out/board.nc");
+                     }}),
+    [](const ::testing::TestParamInfo<SameFileCase>& info) { return std::string(info.param.name); });
+
+// A copy of the image under the program's name is another file: it is
+// written over as any earlier program would be.
+TEST(SameFileGuard, CopyOfTheImageIsOverwritten) {
+  ScratchDir dir;
+  writeFile(dir / "Vemo.cfg", settingsText(settingsLines("", "out/")));
+  ASSERT_TRUE(saveGrey(dir / "board.png", FIF_PNG, {{255, 0, 255}}));
+  std::filesystem::create_directory(dir / "out");
+  std::filesystem::copy_file(dir / "board.png", dir / "out/board.nc");
+  RunResult run = runVemo(dir.path(), {"board.png"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(run.out.ends_with(lines({"Converting to G-code", "Conversion done!", "", "Press any key to exit"})));
+  EXPECT_TRUE(readFile(dir / "out/board.nc").starts_with("G90\n"));
+}
+
+}  // namespace
+}  // namespace vemo::testing
