@@ -1,5 +1,6 @@
 #include "driver/console.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -113,6 +114,8 @@ void waitForKey() {
   termios saved;
   if (::tcgetattr(STDIN_FILENO, &saved) != 0) return;
   gSavedTerminal = saved;
+  // The handlers may read the copy as soon as the flag says it is there.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   gTerminalSaved = 1;
   termios keys = saved;
   // Keys one at a time without echo; ISIG stays on so Ctrl+C interrupts.
