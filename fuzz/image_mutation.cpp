@@ -8,8 +8,13 @@
 // findings folder with its output, and fails the run.
 //
 //   image_mutation CONVERTER WORK_FOLDER SECONDS [SEED]
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,11 +25,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <csignal>
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "support/images.h"
 
@@ -38,25 +38,8 @@ struct Fixture {
 };
 
 std::vector<Fixture> makeFixtures() {
-  struct Kind {
-    const char* name;
-    const char* extension;
-    FREE_IMAGE_FORMAT format;
-    int bitsPerPixel, flags;
-  } kinds[] = {
-      {"grey-png", "png", FIF_PNG, 8, 0},         {"colour-png", "png", FIF_PNG, 24, 0},
-      {"one-bit-png", "png", FIF_PNG, 1, 0},      {"interlaced-png", "png", FIF_PNG, 32, PNG_INTERLACED},
-      {"colour-bmp", "bmp", FIF_BMP, 24, 0},      {"palette-bmp", "bmp", FIF_BMP, 8, 0},
-      {"four-bit-bmp", "bmp", FIF_BMP, 4, 0},     {"one-bit-bmp", "bmp", FIF_BMP, 1, 0},
-      {"colour-jpeg", "jpg", FIF_JPEG, 24, 0},    {"grey-jpeg", "jpg", FIF_JPEG, 8, 0},
-      {"progressive-jpeg", "jpg", FIF_JPEG, 24, JPEG_PROGRESSIVE},
-      {"lzw-tiff", "tif", FIF_TIFF, 8, 0},        {"plain-tiff", "tif", FIF_TIFF, 24, TIFF_NONE},
-      {"packbits-tiff", "tif", FIF_TIFF, 8, TIFF_PACKBITS},
-      {"deflate-tiff", "tif", FIF_TIFF, 24, TIFF_ADOBE_DEFLATE},
-      {"fax-tiff", "tif", FIF_TIFF, 1, 0},        {"gif", "gif", FIF_GIF, 8, 0},
-  };
   std::vector<Fixture> fixtures;
-  for (const Kind& k : kinds) {
+  for (const vemo::testing::PictureKind& k : vemo::testing::pictureKinds()) {
     std::string bytes = vemo::testing::encodedPicture(k.format, k.bitsPerPixel, k.flags, 37, 23);
     if (bytes.empty()) {
       std::fprintf(stderr, "cannot make the %s fixture\n", k.name);
@@ -69,8 +52,9 @@ std::vector<Fixture> makeFixtures() {
 
 std::string mutate(std::string bytes, std::mt19937_64& random) {
   auto below = [&random](std::size_t n) { return n == 0 ? 0 : static_cast<std::size_t>(random() % n); };
-  static const std::uint32_t kTelling[] = {0, 1, 2, 0x7F, 0x80, 0xFF, 0x100, 0x7FFF, 0x8000, 0xFFFF, 0x10000,
-                                           0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0xFFFFFFFE, 200000, 65536 * 3};
+  static const std::uint32_t kTelling[] = {0,          1,          2,          0x7F,   0x80,     0xFF,
+                                           0x100,      0x7FFF,     0x8000,     0xFFFF, 0x10000,  0x7FFFFFFF,
+                                           0x80000000, 0xFFFFFFFF, 0xFFFFFFFE, 200000, 65536 * 3};
   for (std::size_t count = 1 + below(4); count > 0 && !bytes.empty(); --count) {
     const std::size_t at = below(bytes.size());
     switch (below(8)) {
@@ -241,8 +225,7 @@ int main(int argc, char** argv) {
     writeAll(kept / "err.txt", err + report);
     const std::string how = WIFEXITED(status) ? "status " + std::to_string(WEXITSTATUS(status))
                                               : "signal " + std::to_string(WTERMSIG(status));
-    std::printf("FINDING %ld (%s, %s): kept in %s\n", found, slot->fixture->name.c_str(), how.c_str(),
-                kept.c_str());
+    std::printf("FINDING %ld (%s, %s): kept in %s\n", found, slot->fixture->name.c_str(), how.c_str(), kept.c_str());
     std::istringstream lines(err + report);
     int shown = 0;
     for (std::string line; std::getline(lines, line) && shown < 12;)

@@ -2,6 +2,9 @@
 // file's lines less their line ends (LF, or CR LF, or a CR as the very last
 // byte), with comment lines left out and empty lines past the end; and the
 // whole settings file, read from a path, must give those lines' values.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,9 +12,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include "driver/settings.h"
 #include "numtext/numtext.h"
@@ -70,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!settings) std::abort();
   auto number = [&](std::size_t i) { return vemo::parseNumber(expected[i]); };
   if (settings->sourceFolder != expected[0]) fail("source folder", 0, settings->sourceFolder, expected[0]);
-  if (settings->destinationFolder != expected[1]) fail("destination folder", 1, settings->destinationFolder, expected[1]);
+  if (settings->destinationFolder != expected[1])
+    fail("destination folder", 1, settings->destinationFolder, expected[1]);
   if (!sameFloat(settings->dpi, vemo::toSettingFloat(number(2))) ||
       !sameFloat(settings->overscanMm, vemo::toSettingFloat(number(3))) ||
       !sameFloat(settings->xCompensationMm, vemo::toSettingFloat(number(4))) ||

@@ -11,21 +11,13 @@
 
 #include "support/images.h"
 #include "support/process.h"
+#include "support/transcript.h"
 
 namespace vemo::testing {
 namespace {
 
-std::string lines(const std::vector<std::string>& texts) {
-  std::string out;
-  for (const std::string& text : texts) out += text + "\r\n";
-  return out;
-}
-
 std::string consoleUpToImage(const std::string& file) {
-  std::string base = file.substr(0, file.rfind('.'));
-  return lines({"PCB raster to G-code converter", "", "Reading parameters file Vemo.cfg", "Source file is " + file,
-                "Destination file is " + base + ".nc", "DPI= 254", "Overscan= 1mm", "X compensation =  0mm",
-                "Y compensation =  0 line", "Laser mode is M4", "Power command is S1", "Speed command is F1"});
+  return plainRunUpToImage(file, file.substr(0, file.rfind('.')) + ".nc");
 }
 
 const char kUnknown[] = "Image format unknown";
@@ -51,35 +43,12 @@ std::string garbage(std::size_t size, unsigned seed) {
   return out;
 }
 
-struct Fixture {
-  const char* name;
-  const char* extension;
-  FREE_IMAGE_FORMAT format;
-  int bitsPerPixel;
-  int flags;
-};
-
-const Fixture kFixtures[] = {
-    {"GreyPng", "png", FIF_PNG, 8, 0},
-    {"InterlacedColourPng", "png", FIF_PNG, 24, PNG_INTERLACED},
-    {"ColourJpeg", "jpg", FIF_JPEG, 24, 0},
-    {"GreyJpeg", "jpg", FIF_JPEG, 8, 0},
-    {"ProgressiveJpeg", "jpg", FIF_JPEG, 24, JPEG_PROGRESSIVE},
-    {"LzwTiff", "tif", FIF_TIFF, 8, 0},
-    {"PlainColourTiff", "tif", FIF_TIFF, 24, TIFF_NONE},
-    {"FaxTiff", "tif", FIF_TIFF, 1, 0},
-    {"ColourBmp", "bmp", FIF_BMP, 24, 0},
-    {"FourBitBmp", "bmp", FIF_BMP, 4, 0},
-    {"OneBitBmp", "bmp", FIF_BMP, 1, 0},
-    {"Gif", "gif", FIF_GIF, 8, 0},
-};
-
-// Every fixture whole (it converts), and cut at several points: within the
+// Every kind of picture whole (it converts), and cut at several points: within the
 // signature, after it, in its first, middle and last quarter, and short of
 // its end by a little.
 std::vector<BadImage> truncatedFiles() {
   std::vector<BadImage> cases;
-  for (const Fixture& f : kFixtures) {
+  for (const PictureKind& f : pictureKinds()) {
     const std::string whole = encodedPicture(f.format, f.bitsPerPixel, f.flags);
     const std::string file = std::string("board.") + f.extension;
     cases.push_back({std::string(f.name) + "Whole", file, bytes(whole), ""});
@@ -144,8 +113,8 @@ std::vector<BadImage> otherBadFiles() {
       // library would set aside the memory and fill it.
       {"PngClaiming200000By200000Grey", "board.png", bytes(pngWithHeader(200000, 200000, 8, 0, someZeroRows())),
        kUnreadable},
-      {"PngClaiming200000By200000DeepColour", "board.png",
-       bytes(pngWithHeader(200000, 200000, 16, 6, someZeroRows())), kUnreadable},
+      {"PngClaiming200000By200000DeepColour", "board.png", bytes(pngWithHeader(200000, 200000, 16, 6, someZeroRows())),
+       kUnreadable},
       // A small picture in memory, but two thousand million columns for
       // the scan to keep texts for.
       {"PbmClaimingTwoThousandMillionColumns", "board.pbm", bytes(std::string("P4\n2000000000 1\n\xff\xff", 18)),
@@ -158,7 +127,7 @@ class BadImages : public ::testing::TestWithParam<BadImage> {};
 TEST_P(BadImages, EndWithTheirMessage) {
   const BadImage& c = GetParam();
   ScratchDir dir;
-  writeFile(dir / "Vemo.cfg", settingsText({"", "", "254", "1", "0", "0", "M4", "S1", "F1"}));
+  writeFile(dir / "Vemo.cfg", settingsText(plainSettings()));
   c.make(dir / c.file);
   RunResult run = runVemo(dir.path(), {c.file});
   EXPECT_EQ(run.err, "");
@@ -167,12 +136,13 @@ TEST_P(BadImages, EndWithTheirMessage) {
   if (c.message.empty()) {
     EXPECT_EQ(run.out.substr(0, consoleUpToImage(c.file).size()), consoleUpToImage(c.file));
     EXPECT_NE(run.out.find("\r\nImage is 40 * 30 pixels\r\n"), std::string::npos) << run.out;
-    EXPECT_TRUE(run.out.ends_with(lines({"Converting to G-code", "Conversion done!", "", "Press any key to exit"})))
+    EXPECT_TRUE(
+        run.out.ends_with(consoleLines({"Converting to G-code", "Conversion done!", "", "Press any key to exit"})))
         << run.out;
     EXPECT_TRUE(fileExists(program));
     return;
   }
-  EXPECT_EQ(run.out, consoleUpToImage(c.file) + lines({c.message}));
+  EXPECT_EQ(run.out, consoleUpToImage(c.file) + consoleLines({c.message}));
   EXPECT_FALSE(fileExists(program));
 }
 

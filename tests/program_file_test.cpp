@@ -1,39 +1,21 @@
 // The machine-program file: a write that fails is never reported as a
 // finished conversion, and a program is never written over its own image.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <csignal>
 #include <filesystem>
 #include <functional>
 
-#include <sys/resource.h>
-
 #include "support/images.h"
 #include "support/process.h"
+#include "support/transcript.h"
 
 namespace vemo::testing {
 namespace {
 
-std::string lines(const std::vector<std::string>& texts) {
-  std::string out;
-  for (const std::string& text : texts) out += text + "\r\n";
-  return out;
-}
-
-std::string consoleUpToImage(const std::string& image, const std::string& program) {
-  return lines({"PCB raster to G-code converter", "", "Reading parameters file Vemo.cfg", "Source file is " + image,
-                "Destination file is " + program, "DPI= 254", "Overscan= 1mm", "X compensation =  0mm",
-                "Y compensation =  0 line", "Laser mode is M4", "Power command is S1", "Speed command is F1"});
-}
-
 std::string imageReport(const char* pixels, const char* mm, const char* total) {
-  return lines({std::string("Image is ") + pixels + " pixels",
-                std::string("Engraving area (without overscan) is") + mm + " mm.",
-                std::string("Total scan area (with overscan) is") + total + " mm.", "Image loaded successfully"});
-}
-
-std::vector<std::string> settingsLines(const std::string& source, const std::string& destination) {
-  return {source, destination, "254", "1", "0", "0", "M4", "S1", "F1"};
+  return imageSizes(pixels, mm, total) + consoleLines({"Image loaded successfully"});
 }
 
 // ---------------------------------------------------------------------------
@@ -65,7 +47,7 @@ const std::string kFileIoReport = "\nAborting due to runtime error 3 (file I/O e
 TEST_P(WriteFailure, RemovesTheFileAndReportsError3) {
   const WriteCase& c = GetParam();
   ScratchDir dir;
-  writeFile(dir / "Vemo.cfg", settingsText(settingsLines("", "")));
+  writeFile(dir / "Vemo.cfg", settingsText(plainSettings("", "")));
   std::string report;
   if (c.largeProgram) {
     // Stripes of two lit and two dark pixels: 500 runs a row, 3.4 MB.
@@ -77,7 +59,8 @@ TEST_P(WriteFailure, RemovesTheFileAndReportsError3) {
     ASSERT_TRUE(saveGrey(dir / "board.png", FIF_PNG, {{255, 0, 255, 255}, {0, 255, 0, 255}}));
     report = imageReport("4 * 2", " 0.4 * 0.2", " 2.4 * 0.2");
   }
-  const std::string upToWriting = consoleUpToImage("board.png", "board.nc") + report + lines({"Converting to G-code"});
+  const std::string upToWriting =
+      plainRunUpToImage("board.png", "board.nc") + report + consoleLines({"Converting to G-code"});
 
   RunResult whole = runVemo(dir.path(), {"board.png"});
   ASSERT_EQ(whole.status, 0);
@@ -100,20 +83,19 @@ rlim_t noLimit(std::uintmax_t) { return RLIM_INFINITY; }
 
 INSTANTIATE_TEST_SUITE_P(
     Limits, WriteFailure,
-    ::testing::Values(WriteCase{"NoByteAllowed", false, [](std::uintmax_t) -> rlim_t { return 0; }, false},
-                      WriteCase{"CutInTheHeader", false, [](std::uintmax_t) -> rlim_t { return 10; }, false},
-                      WriteCase{"OneByteShort", false, [](std::uintmax_t size) -> rlim_t { return size - 1; }, false},
-                      WriteCase{"LargeProgramCutAfterOneMegabyte", true, [](std::uintmax_t) -> rlim_t { return 1 << 20; },
-                                false},
-                      WriteCase{"LargeProgramOneByteShort", true, [](std::uintmax_t size) -> rlim_t { return size - 1; },
-                                false},
-                      WriteCase{"FullDevice", false, noLimit, true}),
+    ::testing::Values(
+        WriteCase{"NoByteAllowed", false, [](std::uintmax_t) -> rlim_t { return 0; }, false},
+        WriteCase{"CutInTheHeader", false, [](std::uintmax_t) -> rlim_t { return 10; }, false},
+        WriteCase{"OneByteShort", false, [](std::uintmax_t size) -> rlim_t { return size - 1; }, false},
+        WriteCase{"LargeProgramCutAfterOneMegabyte", true, [](std::uintmax_t) -> rlim_t { return 1 << 20; }, false},
+        WriteCase{"LargeProgramOneByteShort", true, [](std::uintmax_t size) -> rlim_t { return size - 1; }, false},
+        WriteCase{"FullDevice", false, noLimit, true}),
     [](const ::testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
 
 // A limit the program just fits in is no failure.
 TEST(WriteLimit, ProgramThatJustFitsIsWritten) {
   ScratchDir dir;
-  writeFile(dir / "Vemo.cfg", settingsText(settingsLines("", "")));
+  writeFile(dir / "Vemo.cfg", settingsText(plainSettings("", "")));
   ASSERT_TRUE(saveGrey(dir / "board.png", FIF_PNG, {{255, 0, 255, 255}, {0, 255, 0, 255}}));
   RunResult whole = runVemo(dir.path(), {"board.png"});
   ASSERT_EQ(whole.status, 0);
@@ -146,16 +128,16 @@ class SameFileGuard : public ::testing::TestWithParam<SameFileCase> {};
 TEST_P(SameFileGuard, StopsAndLeavesTheImageAlone) {
   const SameFileCase& c = GetParam();
   ScratchDir dir;
-  writeFile(dir / "Vemo.cfg", settingsText(settingsLines(c.source, c.destination)));
+  writeFile(dir / "Vemo.cfg", settingsText(plainSettings(c.source, c.destination)));
   std::filesystem::create_directories(std::filesystem::path(dir / c.image).parent_path());
   ASSERT_TRUE(saveGrey(dir / c.image, FIF_PNG, {{255, 0, 255}}));
   const std::string picture = readFile(dir / c.image);
   if (c.arrange) c.arrange(dir);
 
   RunResult run = runVemo(dir.path(), {c.argument});
-  EXPECT_EQ(run.out, consoleUpToImage(c.source + c.argument, c.program) +
+  EXPECT_EQ(run.out, plainRunUpToImage(c.source + c.argument, c.program) +
                          imageReport("3 * 1", " 0.3 * 0.1", " 2.3 * 0.1") +
-                         lines({"Converting to G-code", "Output file would overwrite the image!"}));
+                         consoleLines({"Converting to G-code", "Output file would overwrite the image!"}));
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(readFile(dir / c.image), picture);
@@ -183,13 +165,14 @@ INSTANTIATE_TEST_SUITE_P(
 // written over as any earlier program would be.
 TEST(SameFileGuard, CopyOfTheImageIsOverwritten) {
   ScratchDir dir;
-  writeFile(dir / "Vemo.cfg", settingsText(settingsLines("", "out/")));
+  writeFile(dir / "Vemo.cfg", settingsText(plainSettings("", "out/")));
   ASSERT_TRUE(saveGrey(dir / "board.png", FIF_PNG, {{255, 0, 255}}));
   std::filesystem::create_directory(dir / "out");
   std::filesystem::copy_file(dir / "board.png", dir / "out/board.nc");
   RunResult run = runVemo(dir.path(), {"board.png"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_TRUE(run.out.ends_with(lines({"Converting to G-code", "Conversion done!", "", "Press any key to exit"})));
+  EXPECT_TRUE(
+      run.out.ends_with(consoleLines({"Converting to G-code", "Conversion done!", "", "Press any key to exit"})));
   EXPECT_TRUE(readFile(dir / "out/board.nc").starts_with("G90\n"));
 }
 

@@ -1,6 +1,8 @@
 // The converter at a real terminal: the key wait, the keyboard interrupt at
 // every stage of a run, the signals that end a process, and the terminal's
 // settings left as they were found.
+#include "support/terminal.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -11,41 +13,29 @@
 #include "engrave/scan_writer.h"
 #include "support/images.h"
 #include "support/process.h"
-#include "support/terminal.h"
+#include "support/transcript.h"
 
 namespace vemo::testing {
 namespace {
-
-std::string lines(const std::vector<std::string>& texts) {
-  std::string out;
-  for (const std::string& text : texts) out += text + "\r\n";
-  return out;
-}
 
 const std::string kClear = "\x1b[H\x1b[2J";
 const std::string kInterrupted = "\nAborting due to runtime error 9 (\"interrupted\" signal)\n\n";
 
 std::string upToImage(const std::string& image) {
-  std::string base = image.substr(0, image.rfind('.'));
-  return kClear + lines({"PCB raster to G-code converter", "", "Reading parameters file Vemo.cfg",
-                         "Source file is " + image, "Destination file is " + base + ".nc", "DPI= 254",
-                         "Overscan= 1mm", "X compensation =  0mm", "Y compensation =  0 line", "Laser mode is M4",
-                         "Power command is S1", "Speed command is F1"});
+  return kClear + plainRunUpToImage(image, image.substr(0, image.rfind('.')) + ".nc");
 }
 
 std::string completedRun(const std::string& sizeLines) {
   return upToImage("board.png") + sizeLines +
-         lines({"Image loaded successfully", "Converting to G-code", "Conversion done!", "", "Press any key to exit"});
+         consoleLines(
+             {"Image loaded successfully", "Converting to G-code", "Conversion done!", "", "Press any key to exit"});
 }
 
-const std::string kSmallBoardSizes = lines({"Image is 3 * 1 pixels", "Engraving area (without overscan) is 0.3 * 0.1 mm.",
-                                            "Total scan area (with overscan) is 2.3 * 0.1 mm."});
+const std::string kSmallBoardSizes = imageSizes("3 * 1", " 0.3 * 0.1", " 2.3 * 0.1");
 
 class Terminal : public ::testing::Test {
  protected:
-  void SetUp() override {
-    writeFile(dir / "Vemo.cfg", settingsText({"", "", "254", "1", "0", "0", "M4", "S1", "F1"}));
-  }
+  void SetUp() override { writeFile(dir / "Vemo.cfg", settingsText(plainSettings())); }
   void smallBoard() { ASSERT_TRUE(saveGrey(dir / "board.png", FIF_PNG, {{255, 0, 255}})); }
 
   // The terminal's settings must be as they were before the program ran.
@@ -74,9 +64,9 @@ class KeyWait : public Terminal, public ::testing::WithParamInterface<KeyCase> {
 TEST_P(KeyWait, EndsAsTheKeySays) {
   const KeyCase& c = GetParam();
   smallBoard();
-  const std::string expected = onTerminal(c.args.empty() ? kClear + lines({"PCB raster to G-code converter", "",
-                                                                           "PCB filename missing!"})
-                                                           : completedRun(kSmallBoardSizes));
+  const std::string expected =
+      onTerminal(c.args.empty() ? kClear + consoleLines({"PCB raster to G-code converter", "", "PCB filename missing!"})
+                                : completedRun(kSmallBoardSizes));
   TerminalRun run(dir.path(), c.args);
   const termios before = run.settings();
   run.start();
@@ -90,14 +80,13 @@ TEST_P(KeyWait, EndsAsTheKeySays) {
   expectSettingsKept(run, before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, KeyWait,
-    ::testing::Values(KeyCase{"LetterAfterACompletedRun", {"board.png"}, "x", 0, false},
-                      KeyCase{"CursorKeyAfterACompletedRun", {"board.png"}, "\x1b[A", 0, false},
-                      KeyCase{"EnterAfterAFailureStop", {}, "\r", 0, false},
-                      KeyCase{"CtrlCAfterACompletedRun", {"board.png"}, "\x03", 9, true},
-                      KeyCase{"CtrlCAfterAFailureStop", {}, "\x03", 9, true}),
-    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, KeyWait,
+                         ::testing::Values(KeyCase{"LetterAfterACompletedRun", {"board.png"}, "x", 0, false},
+                                           KeyCase{"CursorKeyAfterACompletedRun", {"board.png"}, "\x1b[A", 0, false},
+                                           KeyCase{"EnterAfterAFailureStop", {}, "\r", 0, false},
+                                           KeyCase{"CtrlCAfterACompletedRun", {"board.png"}, "\x03", 9, true},
+                                           KeyCase{"CtrlCAfterAFailureStop", {}, "\x03", 9, true}),
+                         [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
 // A key typed while the program still works is kept for the wait, which it
 // ends after the first sleep: the test types no key after the prompt.
@@ -237,12 +226,9 @@ TEST_F(Terminal, InterruptWhileTheProgramIsWritten) {
   }
   run.type("\x03");
   ASSERT_TRUE(run.waitForScreen("^C"));
-  const std::string shown = upToImage("board.png") +
-                            lines({"Image is 8000 * 8000 pixels", "Engraving area (without overscan) is 800 * 800 mm.",
-                                   "Total scan area (with overscan) is 802 * 800 mm.", "Image loaded successfully",
-                                   "Converting to G-code"});
-  ASSERT_EQ(run.screen(), onTerminal(shown) + "^C")
-      << "the program was complete before the interrupt";
+  const std::string shown = upToImage("board.png") + imageSizes("8000 * 8000", " 800 * 800", " 802 * 800") +
+                            consoleLines({"Image loaded successfully", "Converting to G-code"});
+  ASSERT_EQ(run.screen(), onTerminal(shown) + "^C") << "the program was complete before the interrupt";
   run.resume();
   EXPECT_EQ(run.finish(), 9);
   EXPECT_EQ(run.errors(), kInterrupted);

@@ -95,6 +95,29 @@ std::string encodedPicture(FREE_IMAGE_FORMAT format, int bitsPerPixel, int flags
   return bytes;
 }
 
+const std::vector<PictureKind>& pictureKinds() {
+  static const std::vector<PictureKind> kinds = {
+      {"GreyPng", "png", FIF_PNG, 8, 0},
+      {"ColourPng", "png", FIF_PNG, 24, 0},
+      {"OneBitPng", "png", FIF_PNG, 1, 0},
+      {"InterlacedColourPng", "png", FIF_PNG, 32, PNG_INTERLACED},
+      {"ColourBmp", "bmp", FIF_BMP, 24, 0},
+      {"PaletteBmp", "bmp", FIF_BMP, 8, 0},
+      {"FourBitBmp", "bmp", FIF_BMP, 4, 0},
+      {"OneBitBmp", "bmp", FIF_BMP, 1, 0},
+      {"ColourJpeg", "jpg", FIF_JPEG, 24, 0},
+      {"GreyJpeg", "jpg", FIF_JPEG, 8, 0},
+      {"ProgressiveJpeg", "jpg", FIF_JPEG, 24, JPEG_PROGRESSIVE},
+      {"LzwTiff", "tif", FIF_TIFF, 8, 0},
+      {"PlainColourTiff", "tif", FIF_TIFF, 24, TIFF_NONE},
+      {"PackBitsTiff", "tif", FIF_TIFF, 8, TIFF_PACKBITS},
+      {"DeflateTiff", "tif", FIF_TIFF, 24, TIFF_ADOBE_DEFLATE},
+      {"FaxTiff", "tif", FIF_TIFF, 1, 0},
+      {"Gif", "gif", FIF_GIF, 8, 0},
+  };
+  return kinds;
+}
+
 std::string pngHeader(std::uint32_t width, std::uint32_t height, int bitDepth, int colourType) {
   std::string header;
   appendBigEndian(header, width);

@@ -30,6 +30,17 @@ bool saveWhiteFirstPalettePng(const std::string& path, const std::vector<std::st
 // library with its save flags; empty when it cannot save it.
 std::string encodedPicture(FREE_IMAGE_FORMAT format, int bitsPerPixel, int flags, int width = 40, int height = 30);
 
+// The kinds of picture file that the checks on damaged files start from:
+// PNG, BMP, JPEG, TIFF and GIF in their usual depths and codings.
+struct PictureKind {
+  const char* name;
+  const char* extension;
+  FREE_IMAGE_FORMAT format;
+  int bitsPerPixel;
+  int flags;  // the library's save flags
+};
+const std::vector<PictureKind>& pictureKinds();
+
 // The data of a PNG header chunk (IHDR).
 std::string pngHeader(std::uint32_t width, std::uint32_t height, int bitDepth, int colourType);
 // The bytes of a PNG file of the chunks given as (type, data), each with

@@ -3,13 +3,13 @@
 // signals sent to it, and the terminal's settings compared.
 #pragma once
 
+#include <sys/types.h>
+#include <termios.h>
+
 #include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <sys/types.h>
-#include <termios.h>
 
 namespace vemo::testing {
 
