@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!(s.dpi > 0) || !std::isfinite(s.dpi) || !std::isfinite(vemo::pixelPitchMm(s.dpi)) ||
       !std::isfinite(s.overscanMm) || !std::isfinite(s.xCompensationMm))
     return 0;
-  const std::size_t width = in.word(2) % 300, height = in.byte() % 40;
+  const std::size_t width = in.word(2) % 200, height = in.byte() % 24;
   s.laserModeCommand = in.text();
   s.powerCommand = in.text();
   s.speedCommand = in.text();

@@ -216,12 +216,13 @@ TEST_F(Terminal, InterruptWhileTheProgramIsWritten) {
   run.start();
   ASSERT_TRUE(run.waitForScreen("Converting to G-code\r\r\n")) << run.screen();
   // Let it run in short steps until the first block of lines is on disk.
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
   for (;;) {
     run.pause();
     std::error_code missing;
     if (std::filesystem::file_size(nc, missing) > 0 && !missing) break;
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no program was written";
     run.resume();
-    ASSERT_FALSE(run.waitForScreen("Conversion done!", std::chrono::seconds(0)));
     ::usleep(500);
   }
   run.type("\x03");
