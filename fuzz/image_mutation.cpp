@@ -8,10 +8,6 @@
 // findings folder with its output, and fails the run.
 //
 //   image_mutation CONVERTER WORK_FOLDER SECONDS [SEED]
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -25,6 +21,10 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "support/images.h"
 

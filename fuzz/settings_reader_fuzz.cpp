@@ -2,9 +2,6 @@
 // file's lines less their line ends (LF, or CR LF, or a CR as the very last
 // byte), with comment lines left out and empty lines past the end; and the
 // whole settings file, read from a path, must give those lines' values.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +9,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "driver/settings.h"
 #include "numtext/numtext.h"

@@ -1,11 +1,12 @@
 // The machine-program file: a write that fails is never reported as a
 // finished conversion, and a program is never written over its own image.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <csignal>
 #include <filesystem>
 #include <functional>
+
+#include <sys/resource.h>
 
 #include "support/images.h"
 #include "support/process.h"

@@ -1,18 +1,20 @@
 // The converter at a real terminal: the key wait, the keyboard interrupt at
 // every stage of a run, the signals that end a process, and the terminal's
 // settings left as they were found.
-#include "support/terminal.h"
-
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
+
+#include <unistd.h>
 
 #include "engrave/binary_raster.h"
 #include "engrave/output_file.h"
 #include "engrave/scan_writer.h"
 #include "support/images.h"
 #include "support/process.h"
+#include "support/terminal.h"
 #include "support/transcript.h"
 
 namespace vemo::testing {
