@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
     if (ended <= 0) {
       for (Slot& slot : slots)
         if (slot.pid > 0 && Clock::now() - slot.started > std::chrono::seconds(60)) ::kill(slot.pid, SIGKILL);
-      ::usleep(1000);
+      ::usleep(5000);  // a run takes some tens of milliseconds at the least
       continue;
     }
     auto slot = std::find_if(slots.begin(), slots.end(), [ended](const Slot& s) { return s.pid == ended; });
