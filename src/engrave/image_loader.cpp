@@ -19,23 +19,22 @@ struct LibraryImage {
   }
 };
 
-// The threshold takes only standard pictures of 1 to 32 bits. Others (16-bit
-// grey, 48- and 64-bit colour, floating point) are first brought to 8 bits a
-// channel the library's own way: the top 8 bits of a 16-bit sample, 0 to 1
-// for floating point.
+// The threshold takes only standard pictures of 1 to 32 bits. Others are
+// first brought to 8 bits a channel the library's own way: 16-bit samples
+// keep their top 8 bits; floating-point and other integer samples are scaled
+// linearly from the picture's darkest to its lightest value.
 FIBITMAP* toStandardPicture(FIBITMAP* image) {
   switch (FreeImage_GetImageType(image)) {
     case FIT_UINT16:
       return FreeImage_ConvertTo8Bits(image);
     case FIT_RGB16:
-    case FIT_RGBF:
       return FreeImage_ConvertTo24Bits(image);
     case FIT_RGBA16:
-    case FIT_RGBAF:
       return FreeImage_ConvertTo32Bits(image);
-    case FIT_FLOAT: {
-      LibraryImage colour{FreeImage_ConvertToRGBF(image)};
-      return colour.bitmap ? FreeImage_ConvertTo24Bits(colour.bitmap) : nullptr;
+    case FIT_RGBF:
+    case FIT_RGBAF: {
+      LibraryImage grey{FreeImage_ConvertToFloat(image)};
+      return grey.bitmap ? FreeImage_ConvertToStandardType(grey.bitmap, TRUE) : nullptr;
     }
     default:
       return FreeImage_ConvertToStandardType(image, TRUE);
