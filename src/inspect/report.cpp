@@ -24,8 +24,13 @@ std::string pitchText(const PitchFinding& pitch) {
     return printed("unknown: the row steps are uneven (first at line %llu), mean step %.6g mm",
                    static_cast<unsigned long long>(pitch.firstUnevenLine), pitch.pitchMm);
   std::string steps = printed(", from %llu row step%s", static_cast<unsigned long long>(pitch.steps), pitch.steps == 1 ? "" : "s");
-  if (pitch.dpi > 0)
-    return formatSingle(static_cast<float>(pitch.pitchMm)) + " mm (" + std::to_string(pitch.dpi) + " dpi)" + steps;
+  if (pitch.dpi > 0) {
+    std::string others;
+    if (pitch.fewestDpi < pitch.mostDpi)
+      others = "; the steps allow " + std::to_string(pitch.fewestDpi) + " to " + std::to_string(pitch.mostDpi);
+    return formatSingle(static_cast<float>(pitch.pitchMm)) + " mm (" + std::to_string(pitch.dpi) + " dpi" + others + ")" +
+           steps;
+  }
   return printed("%.6g mm (about %.1f dpi)", pitch.pitchMm, 25.4 / pitch.pitchMm) + steps;
 }
 

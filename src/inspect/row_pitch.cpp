@@ -14,6 +14,13 @@ constexpr double kSlackMm = 1e-9;
 // Beyond this many whole resolutions in the bounds, none is singled out.
 constexpr double kMostCandidates = 100000;
 
+// 600 rather than 601: the largest of these that divides the resolution.
+int roundness(int dpi) {
+  for (int step : {1000, 500, 100, 50, 10, 5, 2})
+    if (dpi % step == 0) return step;
+  return 1;
+}
+
 }  // namespace
 
 PitchFinding findPitch(const std::vector<RowStep>& rowSteps) {
@@ -49,16 +56,23 @@ PitchFinding findPitch(const std::vector<RowStep>& rowSteps) {
   found.lowMm = low;
   found.highMm = high;
   found.pitchMm = (low + high) / 2;
-  double fewestDpi = std::ceil(25.4 / high), mostDpi = std::floor(25.4 / low);
+  // The stored pitch of a resolution is 25.4 / dpi rounded to 32 bits, so a
+  // whole resolution just outside 25.4 / bounds may still fit.
+  double fewestDpi = std::floor(25.4 / high) - 1, mostDpi = std::ceil(25.4 / low) + 1;
   if (mostDpi - fewestDpi > kMostCandidates) return found;
   double bestDistance = std::numeric_limits<double>::infinity();
-  for (double dpi = std::max(fewestDpi, 1.0); dpi <= mostDpi; ++dpi) {
-    double pitch = pixelPitchMm(static_cast<float>(dpi));
+  int bestRoundness = 0;
+  for (double candidate = std::max(fewestDpi, 1.0); candidate <= mostDpi; ++candidate) {
+    double pitch = pixelPitchMm(static_cast<float>(candidate));
     if (pitch < low || pitch >= high) continue;
+    int dpi = static_cast<int>(candidate);
+    if (found.fewestDpi == 0) found.fewestDpi = dpi;
+    found.mostDpi = dpi;
     double distance = std::fabs(pitch - (low + high) / 2);
-    if (distance < bestDistance) {
+    if (roundness(dpi) > bestRoundness || (roundness(dpi) == bestRoundness && distance < bestDistance)) {
+      bestRoundness = roundness(dpi);
       bestDistance = distance;
-      found.dpi = static_cast<int>(dpi);
+      found.dpi = dpi;
       found.pitchMm = pitch;
     }
   }
