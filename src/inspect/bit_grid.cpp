@@ -5,7 +5,9 @@
 namespace vemo::inspect {
 
 BitGrid::BitGrid(std::int64_t width, std::int64_t height)
-    : width_(width), height_(height), words_(static_cast<std::size_t>((width + 63) / 64)),
+    : width_(width),
+      height_(height),
+      words_(static_cast<std::size_t>((width + 63) / 64)),
       bits_(words_ * static_cast<std::size_t>(height)) {}
 
 BitGrid BitGrid::litPixels(const BinaryRaster& raster) {
@@ -32,7 +34,8 @@ std::uint64_t BitGrid::count() const {
 
 std::uint64_t BitGrid::countNotIn(const BitGrid& other) const {
   std::uint64_t total = 0;
-  for (std::size_t i = 0; i < bits_.size(); ++i) total += static_cast<std::uint64_t>(std::popcount(bits_[i] & ~other.bits_[i]));
+  for (std::size_t i = 0; i < bits_.size(); ++i)
+    total += static_cast<std::uint64_t>(std::popcount(bits_[i] & ~other.bits_[i]));
   return total;
 }
 

@@ -21,9 +21,7 @@ class BitGrid {
   std::int64_t height() const { return height_; }
   std::size_t wordsPerRow() const { return words_; }
 
-  bool test(std::int64_t x, std::int64_t y) const {
-    return (row(y)[x / 64] >> (63 - x % 64)) & 1;
-  }
+  bool test(std::int64_t x, std::int64_t y) const { return (row(y)[x / 64] >> (63 - x % 64)) & 1; }
   // Sets columns first to last (inclusive, within the grid) of row y.
   void setColumns(std::int64_t y, std::int64_t first, std::int64_t last);
 

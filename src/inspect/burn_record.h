@@ -16,7 +16,7 @@ struct Burn {
 // The moves along X between two G0 moves: one row of the picture.
 struct Sweep {
   double yMm;
-  double minXMm, maxXMm;  // of the positions it passes
+  double minXMm, maxXMm;           // of the positions it passes
   std::size_t firstBurn, endBurn;  // its burning moves in BurnRecord::burns()
 };
 

@@ -25,9 +25,9 @@ struct ColumnSpan {
 
 struct GridReading {
   double pitchMm = 0;
-  double originMm = 0;    // where column 0 stands: the overscan
-  double halfBeamMm = 0;  // half the X compensation
-  std::int64_t width = 0; // columns of the picture, 0 when not known
+  double originMm = 0;     // where column 0 stands: the overscan
+  double halfBeamMm = 0;   // half the X compensation
+  std::int64_t width = 0;  // columns of the picture, 0 when not known
 
   // The settings' own pitch, overscan and compensation.
   static GridReading fromSettings(const Settings& settings, std::int64_t width);

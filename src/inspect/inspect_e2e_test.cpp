@@ -334,14 +334,16 @@ TEST(InspectEndToEnd, Help) {
   EXPECT_EQ(r.status, 0);
 }
 
-// The preview in the README is what the command draws for the example board.
-TEST(InspectEndToEnd, TheReadmePreviewOfTheExampleBoard) {
+// The README shows what the command prints and draws for the example board.
+TEST(InspectEndToEnd, TheReadmeShowsTheExampleBoard) {
   ScratchDir dir;
   for (const char* name : {"Vemo.cfg", "board.png"})
     std::filesystem::copy_file(std::string(VEMO_SOURCE_DIR) + "/examples/" + name, dir / name);
   ASSERT_EQ(vemo::testing::runVemo(dir.path(), {"board.png"}).status, 0);
   RunResult r = testing::runInspect(dir.path(), {"board.nc", "board.png"});
   EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(readFile(std::string(VEMO_SOURCE_DIR) + "/README.md").find("```\n" + r.out + "```\n"), std::string::npos)
+      << r.out;
   auto pixels = [](const std::string& path) {
     FIBITMAP* loaded = FreeImage_Load(FIF_PNG, path.c_str(), 0);
     EXPECT_NE(loaded, nullptr) << path;

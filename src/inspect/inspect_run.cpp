@@ -1,13 +1,13 @@
 #include "inspect/inspect_run.h"
 
+#include <sys/stat.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <sys/stat.h>
 
 #include "driver/settings.h"
 #include "engrave/scan_geometry.h"
@@ -53,7 +53,8 @@ double positiveValue(std::string_view option, std::string_view text) {
   double value = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size() || !(value > 0) || !std::isfinite(value))
-    throw Stop{kUsageOrUnreadable, std::string(option) + " needs a positive number, not \"" + std::string(text) + "\"", true};
+    throw Stop{kUsageOrUnreadable, std::string(option) + " needs a positive number, not \"" + std::string(text) + "\"",
+               true};
   return value;
 }
 
@@ -139,21 +140,74 @@ void writePicture(const CategoryPicture& picture, const std::string& path, const
   if (!picture.save(path, palette)) throw Stop{kPictureFailed, "cannot write " + path};
 }
 
+// The settings and the thresholded image for the check.
+struct Artwork {
+  Settings settings;
+  BinaryRaster raster;
+};
+
+Artwork loadCheckInputs(const std::string& image) {
+  std::optional<Settings> settings = readSettingsFile(kSettingsFileName);
+  if (!settings) throw Stop{kArtworkUnusable, "cannot read Vemo.cfg in the working folder, needed for the check"};
+  if (auto bad = unusableSetting(*settings)) throw Stop{kArtworkUnusable, "Vemo.cfg: the " + *bad + " is not usable"};
+  try {
+    return {*settings, loadArtwork(image)};
+  } catch (const UnreadableArtwork& e) {
+    throw Stop{kArtworkUnusable, e.what()};
+  }
+}
+
+// The grid to read the program on: that of the check's settings; else that
+// of the working folder's Vemo.cfg if it fits the program; else the pitch
+// of the row steps alone. Prints where it comes from.
+GridReading chooseReading(const Artwork* artwork, const PitchFinding& pitch, const BurnRecord& record) {
+  if (artwork) {
+    GridReading reading = GridReading::fromSettings(artwork->settings, artwork->raster.width());
+    print(reportLine("Settings", "Vemo.cfg of the working folder"));
+    if (!pitchFits(pitch, reading.pitchMm))
+      print("Warning: the pitch of Vemo.cfg, " + formatSingle(static_cast<float>(reading.pitchMm)) +
+            " mm, does not fit the program's row steps\n");
+    return reading;
+  }
+  std::optional<Settings> here = readSettingsFile(kSettingsFileName);
+  std::int64_t columns = 0;
+  if (here && !unusableSetting(*here) && pitchFits(pitch, pixelPitchMm(here->dpi)))
+    columns = columnsForSweepEnd(*here, record.sweepEndMm());
+  if (columns > 0) {
+    print(reportLine("Settings", "Vemo.cfg of the working folder, which fits the program"));
+    return GridReading::fromSettings(*here, columns);
+  }
+  print(reportLine("Settings", here ? "Vemo.cfg of the working folder does not fit the program: no margins shown"
+                                    : "none (no Vemo.cfg in the working folder): no margins shown"));
+  return GridReading{pitch.pitchMm};
+}
+
+int check(const Artwork& artwork, const BurnRecord& record, const GridReading& reading, const std::string& stem,
+          const Options& options) {
+  BitGrid lit = BitGrid::litPixels(artwork.raster);
+  BitGrid expected = expectedBurn(lit, artwork.settings);
+  std::uint64_t outside = 0;
+  BitGrid burned = replayBurns(record, reading, lit.height(), outside);
+  CheckCounts counts = compareBurns(expected, burned, outside);
+  CategoryPicture difference = drawDifference(lit, expected, burned);
+  writePicture(difference, stem + ".diff.png", kDifferenceColours, options);
+  print(reportLine("Artwork", *options.image + ", " + std::to_string(lit.width()) + " x " +
+                                  std::to_string(lit.height()) + " pixels") +
+        checkText(counts) +
+        reportLine("Difference",
+                   pictureText(stem + ".diff.png", difference.width(), difference.height(), difference.scale())));
+  if (counts.passed()) {
+    print(reportLine("Check", "passed: the program burns what the artwork shows"));
+    return kPassed;
+  }
+  print(reportLine("Check", "failed: " + std::to_string(counts.extra + counts.missing) + " pixels differ"));
+  return kMismatch;
+}
+
 int inspect(const Options& options) {
   ProgramFile file(options.program);
-
-  std::optional<Settings> settings;
-  std::optional<BinaryRaster> raster;
-  if (options.image) {
-    settings = readSettingsFile(kSettingsFileName);
-    if (!settings) throw Stop{kArtworkUnusable, "cannot read Vemo.cfg in the working folder, needed for the check"};
-    if (auto bad = unusableSetting(*settings)) throw Stop{kArtworkUnusable, "Vemo.cfg: the " + *bad + " is not usable"};
-    try {
-      raster = loadArtwork(*options.image);
-    } catch (const UnreadableArtwork& e) {
-      throw Stop{kArtworkUnusable, e.what()};
-    }
-  }
+  std::optional<Artwork> artwork;
+  if (options.image) artwork = loadCheckInputs(*options.image);
 
   FigureCounter figures;
   JobTimer timer(options.accelerationMmPerS2, options.rapidMmPerMin);
@@ -169,66 +223,21 @@ int inspect(const Options& options) {
   progress.finish();
 
   PitchFinding pitch = findPitch(figures.figures().rowSteps);
-  print(summaryText({options.program, text, figures.figures(), pitch, timer.seconds(),
-                                 timer.firstFeedMmPerMin(), options.rapidMmPerMin, options.accelerationMmPerS2,
-                                 timer.firstMoveWithoutFeedLine()}));
-
-  // The grid to read the program on: the settings' when they are known
-  // and fit the program, else the pitch of the row steps alone.
-  GridReading reading{pitch.pitchMm};
-  if (settings) {
-    reading = GridReading::fromSettings(*settings, raster->width());
-    print(reportLine("Settings", "Vemo.cfg of the working folder"));
-    if (!pitchFits(pitch, reading.pitchMm))
-      print("Warning: the pitch of Vemo.cfg, " + formatSingle(static_cast<float>(reading.pitchMm)) +
-             " mm, does not fit the program's row steps\n");
-  } else {
-    std::optional<Settings> here = readSettingsFile(kSettingsFileName);
-    std::int64_t columns = 0;
-    if (here && !unusableSetting(*here) && pitchFits(pitch, pixelPitchMm(here->dpi)))
-      columns = columnsForSweepEnd(*here, record.sweepEndMm());
-    if (columns > 0) {
-      reading = GridReading::fromSettings(*here, columns);
-      print(reportLine("Settings", "Vemo.cfg of the working folder, which fits the program"));
-    } else {
-      print(reportLine("Settings", here ? "Vemo.cfg of the working folder does not fit the program: no margins shown"
-                                        : "none (no Vemo.cfg in the working folder): no margins shown"));
-    }
-  }
+  print(summaryText({options.program, text, figures.figures(), pitch, timer.seconds(), timer.firstFeedMmPerMin(),
+                     options.rapidMmPerMin, options.accelerationMmPerS2, timer.firstMoveWithoutFeedLine()}));
+  GridReading reading = chooseReading(artwork ? &*artwork : nullptr, pitch, record);
 
   const std::string stem = stemOf(options.program);
   std::optional<CategoryPicture> preview;
   if (reading.pitchMm > 0 && std::isfinite(reading.pitchMm)) preview = drawPreview(record, reading);
   if (preview) {
     writePicture(*preview, stem + ".preview.png", kPreviewColours, options);
-    print(reportLine("Preview", pictureText(stem + ".preview.png", preview->width(), preview->height(), preview->scale())));
+    print(reportLine("Preview",
+                     pictureText(stem + ".preview.png", preview->width(), preview->height(), preview->scale())));
   } else {
     print(reportLine("Preview", "none: no row is swept at a known pitch"));
   }
-
-  int status = kPassed;
-  if (raster) {
-    BitGrid lit = BitGrid::litPixels(*raster);
-    raster.reset();
-    BitGrid expected = expectedBurn(lit, *settings);
-    std::uint64_t outside = 0;
-    BitGrid burned = replayBurns(record, reading, lit.height(), outside);
-    CheckCounts counts = compareBurns(expected, burned, outside);
-    CategoryPicture difference = drawDifference(lit, expected, burned);
-    writePicture(difference, stem + ".diff.png", kDifferenceColours, options);
-    print(reportLine("Artwork", *options.image + ", " + std::to_string(lit.width()) + " x " +
-                                    std::to_string(lit.height()) + " pixels") +
-          checkText(counts) +
-          reportLine("Difference", pictureText(stem + ".diff.png", difference.width(), difference.height(),
-                                               difference.scale())));
-    if (counts.passed()) {
-      print(reportLine("Check", "passed: the program burns what the artwork shows"));
-    } else {
-      print(reportLine("Check", "failed: " + std::to_string(counts.extra + counts.missing) + " pixels differ"));
-      status = kMismatch;
-    }
-  }
-  return status;
+  return artwork ? check(*artwork, record, reading, stem, options) : kPassed;
 }
 
 }  // namespace

@@ -43,8 +43,8 @@ void JobTimer::motion(const Motion& m) {
     return;
   }
   double dirX = dx / length, dirY = dy / length;
-  bool sameStroke = strokeMm_ > 0 && *rate == strokeRate_ && std::fabs(dirX - dirX_) < 1e-9 &&
-                    std::fabs(dirY - dirY_) < 1e-9;
+  bool sameStroke =
+      strokeMm_ > 0 && *rate == strokeRate_ && std::fabs(dirX - dirX_) < 1e-9 && std::fabs(dirY - dirY_) < 1e-9;
   if (!sameStroke) {
     endStroke();
     dirX_ = dirX;

@@ -46,7 +46,8 @@ CategoryPicture drawDifference(const BitGrid& lit, const BitGrid& expected, cons
   for (std::int64_t y = 0; y < lit.height(); ++y) {
     const std::uint64_t *l = lit.row(y), *e = expected.row(y), *b = burned.row(y);
     for (std::size_t word = 0; word < lit.wordsPerRow(); ++word) {
-      std::uint64_t kinds[] = {0, l[word] & ~e[word] & ~b[word], b[word] & e[word], e[word] & ~b[word], b[word] & ~e[word]};
+      std::uint64_t kinds[] = {0, l[word] & ~e[word] & ~b[word], b[word] & e[word], e[word] & ~b[word],
+                               b[word] & ~e[word]};
       for (std::uint8_t kind = 1; kind < std::size(kinds); ++kind) {
         // Each stretch of set bits, from the most significant end.
         for (std::uint64_t bits = kinds[kind]; bits != 0;) {

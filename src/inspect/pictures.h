@@ -21,18 +21,17 @@ enum PreviewKind : std::uint8_t {
   kMarginSwept = 2,  // swept in the overscan margins (when the overscan is known)
   kBurned = 3,
 };
-inline const std::vector<Colour> kPreviewColours = {
-    {0, 0, 0}, {72, 72, 72}, {36, 64, 120}, {255, 176, 0}};
+inline const std::vector<Colour> kPreviewColours = {{0, 0, 0}, {72, 72, 72}, {36, 64, 120}, {255, 176, 0}};
 
 // Nothing when the program sweeps no row.
 std::optional<CategoryPicture> drawPreview(const BurnRecord& record, const GridReading& reading);
 
 // Difference: one pixel per pixel of the artwork.
 enum DifferenceKind : std::uint8_t {
-  kDark = 0,       // not lit, not burned
-  kLitSpared = 1,  // lit, but the compensation keeps it from burning, and it is not burned
+  kDark = 0,         // not lit, not burned
+  kLitSpared = 1,    // lit, but the compensation keeps it from burning, and it is not burned
   kBurnedRight = 2,  // burned, as it should be
-  kNotBurned = 3,  // should be burned and is not
+  kNotBurned = 3,    // should be burned and is not
   kBurnedWrong = 4,  // burned and should not be
 };
 inline const std::vector<Colour> kDifferenceColours = {

@@ -18,12 +18,12 @@ struct RowStep {
 struct ProgramFigures {
   std::uint64_t rowsSwept = 0;  // "G1 " lines
   std::uint64_t burningMoves = 0;
-  long double burnedMm = 0;   // along burning moves
-  long double travelMm = 0;   // along every other move
+  long double burnedMm = 0;  // along burning moves
+  long double travelMm = 0;  // along every other move
   bool anyPosition = false;
   double minXMm = 0, maxXMm = 0, minYMm = 0, maxYMm = 0;  // of the positions moved to
-  std::vector<std::uint64_t> movesPerPower;  // indexed like ProgramText::powerTexts
-  std::uint64_t burningRapids = 0;            // burning moves while G0 is in force
+  std::vector<std::uint64_t> movesPerPower;               // indexed like ProgramText::powerTexts
+  std::uint64_t burningRapids = 0;                        // burning moves while G0 is in force
   std::uint64_t firstBurningRapidLine = 0;
   std::vector<RowStep> rowSteps;
 };

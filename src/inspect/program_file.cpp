@@ -1,12 +1,12 @@
 #include "inspect/program_file.h"
 
-#include <cerrno>
-#include <cstring>
-#include <string_view>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
 
 namespace vemo::inspect {
 namespace {

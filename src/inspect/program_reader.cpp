@@ -52,7 +52,8 @@ void ProgramReader::fail(const std::string& message) const { throw MalformedProg
 double ProgramReader::number(std::string_view word) const {
   std::string_view digits = word.substr(1);
   double value = 0;
-  if (!wellFormedNumber(digits) || std::from_chars(digits.data(), digits.data() + digits.size(), value).ec != std::errc())
+  if (!wellFormedNumber(digits) ||
+      std::from_chars(digits.data(), digits.data() + digits.size(), value).ec != std::errc())
     fail("bad number " + quoted(word));
   return value;
 }
@@ -117,7 +118,8 @@ void ProgramReader::bodyLine(std::string_view text) {
 
 void ProgramReader::move(std::string_view words, bool rowStart) {
   std::string_view xWord = firstWord(words);
-  if (!xWord.starts_with("X")) fail((rowStart ? "expected an X word after G1, found " : "unknown word ") + quoted(xWord));
+  if (!xWord.starts_with("X"))
+    fail((rowStart ? "expected an X word after G1, found " : "unknown word ") + quoted(xWord));
   double x = number(xWord);
   if (xWord.size() == words.size()) fail(quoted(xWord) + " has no text after it (S0 or a power text)");
   std::string_view tail = words.substr(xWord.size() + 1);

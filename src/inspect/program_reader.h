@@ -35,10 +35,12 @@ struct Motion {
   enum class Source { kHeaderRapid, kRapid, kMove };
   Source source;
   double fromX, fromY, toX, toY;
-  bool rapid;         // G0 in force
-  bool rowStart;      // the move on a "G1 " line
-  int power;          // -1 for "S0", else the index of the move's power text
-  const std::string* text;  // the text the line carries, if any (speed, "S0" or power)
+  bool rapid;     // G0 in force
+  bool rowStart;  // the move on a "G1 " line
+  int power;      // -1 for "S0", else the index of the move's power text
+  // The text the line carries, if any (speed, "S0" or power); valid only
+  // while the sinks are called.
+  const std::string* text;
   std::uint64_t line;
 };
 

@@ -23,13 +23,14 @@ std::string pitchText(const PitchFinding& pitch) {
   if (!pitch.even)
     return printed("unknown: the row steps are uneven (first at line %llu), mean step %.6g mm",
                    static_cast<unsigned long long>(pitch.firstUnevenLine), pitch.pitchMm);
-  std::string steps = printed(", from %llu row step%s", static_cast<unsigned long long>(pitch.steps), pitch.steps == 1 ? "" : "s");
+  std::string steps =
+      printed(", from %llu row step%s", static_cast<unsigned long long>(pitch.steps), pitch.steps == 1 ? "" : "s");
   if (pitch.dpi > 0) {
     std::string others;
     if (pitch.fewestDpi < pitch.mostDpi)
       others = "; the steps allow " + std::to_string(pitch.fewestDpi) + " to " + std::to_string(pitch.mostDpi);
-    return formatSingle(static_cast<float>(pitch.pitchMm)) + " mm (" + std::to_string(pitch.dpi) + " dpi" + others + ")" +
-           steps;
+    return formatSingle(static_cast<float>(pitch.pitchMm)) + " mm (" + std::to_string(pitch.dpi) + " dpi" + others +
+           ")" + steps;
   }
   return printed("%.6g mm (about %.1f dpi)", pitch.pitchMm, 25.4 / pitch.pitchMm) + steps;
 }
@@ -68,8 +69,8 @@ std::string summaryText(const ProgramSummary& s) {
   if (s.text.powerTexts.empty()) out += reportLine("Power text", "none: no burning move");
   for (std::size_t i = 0; i < s.text.powerTexts.size(); ++i) {
     std::uint64_t moves = i < f.movesPerPower.size() ? f.movesPerPower[i] : 0;
-    out += reportLine(i == 0 ? "Power text" : "", quoted(s.text.powerTexts[i]) + " on " + count(moves) +
-                                                      (moves == 1 ? " move" : " moves"));
+    out += reportLine(i == 0 ? "Power text" : "",
+                      quoted(s.text.powerTexts[i]) + " on " + count(moves) + (moves == 1 ? " move" : " moves"));
   }
   out += reportLine("Pixel pitch", pitchText(s.pitch));
   std::string time = "unknown: no feed rate (an F word) before the first move";
@@ -82,8 +83,9 @@ std::string summaryText(const ProgramSummary& s) {
   out += reportLine("Job time", time);
 
   if (s.text.longLines > 0)
-    out += warning(count(s.text.longLines) + (s.text.longLines == 1 ? " line does" : " lines do") +
-                   " not fit a controller's 80-character line buffer (first at line " + count(s.text.firstLongLine) + ")");
+    out +=
+        warning(count(s.text.longLines) + (s.text.longLines == 1 ? " line does" : " lines do") +
+                " not fit a controller's 80-character line buffer (first at line " + count(s.text.firstLongLine) + ")");
   if (f.burningRapids > 0)
     out += warning(count(f.burningRapids) + (f.burningRapids == 1 ? " burning move runs" : " burning moves run") +
                    " with G0 in force, at rapid rate (first at line " + count(f.firstBurningRapidLine) + ")");

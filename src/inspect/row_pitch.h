@@ -16,15 +16,15 @@
 namespace vemo::inspect {
 
 struct PitchFinding {
-  std::uint64_t steps = 0;           // row steps seen: G0 moves after the first
-  bool even = true;                  // one pitch fits every step
+  std::uint64_t steps = 0;  // row steps seen: G0 moves after the first
+  bool even = true;         // one pitch fits every step
   std::uint64_t firstUnevenLine = 0;
-  double lowMm = 0, highMm = 0;      // when even: the pitch lies in [low, high)
+  double lowMm = 0, highMm = 0;  // when even: the pitch lies in [low, high)
   // The whole resolutions whose pitch lies there: the roundest of them (the
   // one a user most likely set), and how far they reach; 0 if none.
   int dpi = 0, fewestDpi = 0, mostDpi = 0;
-  double pitchMm = 0;                // that resolution's pitch, else the middle of the bounds,
-                                     // else (uneven) the mean step; 0 without steps
+  double pitchMm = 0;  // that resolution's pitch, else the middle of the bounds,
+                       // else (uneven) the mean step; 0 without steps
 };
 
 PitchFinding findPitch(const std::vector<RowStep>& rowSteps);

@@ -10,9 +10,7 @@
 
 namespace vemo::inspect::testing {
 
-inline BitGrid gridOf(const std::vector<std::string>& rows) {
-  return BitGrid::litPixels(BinaryRaster::fromRows(rows));
-}
+inline BitGrid gridOf(const std::vector<std::string>& rows) { return BitGrid::litPixels(BinaryRaster::fromRows(rows)); }
 
 inline std::vector<std::string> rowsOf(const BitGrid& grid) {
   std::vector<std::string> rows;

@@ -1,13 +1,13 @@
 #include "inspect/testing/run_inspect.h"
 
-#include <cerrno>
-#include <stdexcept>
-
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
 
 namespace vemo::inspect::testing {
 namespace {
