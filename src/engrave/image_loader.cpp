@@ -41,14 +41,14 @@ FIBITMAP* toStandardPicture(FIBITMAP* image) {
   }
 }
 
-FIBITMAP* thresholded(FIBITMAP* image) {
+}  // namespace
+
+FIBITMAP* thresholdedPicture(FIBITMAP* image) {
   if (FIBITMAP* oneBit = FreeImage_Threshold(image, 127)) return oneBit;
   if (FreeImage_GetImageType(image) == FIT_BITMAP) return nullptr;
   LibraryImage standard{toStandardPicture(image)};
   return standard.bitmap ? FreeImage_Threshold(standard.bitmap, 127) : nullptr;
 }
-
-}  // namespace
 
 float reportedSizeMm(std::uint32_t pixels, float dpi) {
   long double hundredths = std::floor(static_cast<long double>(pixels) / dpi * 2540 + 0.5L);
@@ -77,7 +77,7 @@ BinaryRaster loadBinaryRaster(const std::string& imagePath, const Settings& sett
     failureStop("Failed to read in the image");
   }
   FreeImage_FlipVertical(loaded.bitmap);
-  FIBITMAP* oneBit = thresholded(loaded.bitmap);
+  FIBITMAP* oneBit = thresholdedPicture(loaded.bitmap);
   quiet.end();
   if (!oneBit) {
     FreeImage_Unload(loaded.bitmap);

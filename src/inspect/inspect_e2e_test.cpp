@@ -136,7 +136,7 @@ std::vector<std::string> bitsOf(const vemo::testing::GreyRows& grey) {
   return rows;
 }
 
-enum class Kind { kGreyPng, kColourBmp, kColourPng, kOneBitInverted, kGreyJpeg, kGreyTiff };
+enum class Kind { kGreyPng, kColourBmp, kColourPng, kOneBitInvertedPng, kOneBitInvertedBmp, kGreyJpeg, kGreyTiff };
 
 struct KindCase {
   Kind kind;
@@ -145,7 +145,8 @@ struct KindCase {
 };
 
 std::string nameOf(const ::testing::TestParamInfo<KindCase>& info) {
-  const char* kinds[] = {"GreyPng", "ColourBmp", "ColourPng", "OneBitInverted", "GreyJpeg", "GreyTiff"};
+  const char* kinds[] = {"GreyPng",           "ColourBmp", "ColourPng", "OneBitInvertedPng",
+                         "OneBitInvertedBmp", "GreyJpeg",  "GreyTiff"};
   return std::string(kinds[static_cast<int>(info.param.kind)]) + "Y" + std::to_string(info.param.yCompensation) +
          (std::string(info.param.xCompensation) == "0" ? "NoX" : "X");
 }
@@ -169,8 +170,11 @@ TEST_P(EveryKindOfImage, TheConvertersOwnProgramPasses) {
     case Kind::kColourPng:
       saved = vemo::testing::saveColour(dir / (image = "board.png"), FIF_PNG, grey, -45);
       break;
-    case Kind::kOneBitInverted:
-      saved = vemo::testing::saveOneBit(dir / (image = "board.png"), FIF_PNG, bitsOf(grey), true);
+    case Kind::kOneBitInvertedPng:  // the palette shows the stored 1 bits black
+      saved = vemo::testing::saveWhiteFirstPalettePng(dir / (image = "board.png"), bitsOf(grey));
+      break;
+    case Kind::kOneBitInvertedBmp:
+      saved = vemo::testing::saveOneBit(dir / (image = "board.bmp"), FIF_BMP, bitsOf(grey), true);
       break;
     case Kind::kGreyJpeg:
       saved = vemo::testing::saveGrey(dir / (image = "board.jpg"), FIF_JPEG, grey, JPEG_QUALITYGOOD);
@@ -193,8 +197,8 @@ TEST_P(EveryKindOfImage, TheConvertersOwnProgramPasses) {
 
 std::vector<KindCase> everyKind() {
   std::vector<KindCase> cases;
-  for (Kind kind : {Kind::kGreyPng, Kind::kColourBmp, Kind::kColourPng, Kind::kOneBitInverted, Kind::kGreyJpeg,
-                    Kind::kGreyTiff})
+  for (Kind kind : {Kind::kGreyPng, Kind::kColourBmp, Kind::kColourPng, Kind::kOneBitInvertedPng,
+                    Kind::kOneBitInvertedBmp, Kind::kGreyJpeg, Kind::kGreyTiff})
     for (int y : {0, 1, 2})
       for (const char* x : {"0", "0.1"}) cases.push_back({kind, y, x});
   return cases;
