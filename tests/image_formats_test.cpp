@@ -46,6 +46,21 @@ bool saveGrey16(const std::string& path, const std::vector<std::vector<std::uint
   return saved;
 }
 
+// A picture of another sample type: 48-bit colour or floating-point grey,
+// with `value(x, y)` giving each sample.
+template <typename Sample, typename Fill>
+bool saveTyped(const std::string& path, FREE_IMAGE_FORMAT format, FREE_IMAGE_TYPE type, int bpp, int width, int height,
+               Fill fill) {
+  FIBITMAP* bitmap = FreeImage_AllocateT(type, width, height, bpp);
+  for (int y = 0; y < height; ++y) {
+    auto* line = reinterpret_cast<Sample*>(FreeImage_GetScanLine(bitmap, height - 1 - y));
+    for (int x = 0; x < width; ++x) fill(line[x], x, y);
+  }
+  bool saved = FreeImage_Save(format, bitmap, path.c_str(), 0) != FALSE;
+  FreeImage_Unload(bitmap);
+  return saved;
+}
+
 GreyRows halves(std::size_t width, std::size_t height) {
   GreyRows rows(height, std::vector<std::uint8_t>(width, 0));
   for (auto& row : rows) std::fill(row.begin(), row.begin() + static_cast<long>(width / 2), 255);
@@ -120,6 +135,31 @@ INSTANTIATE_TEST_SUITE_P(
         ImageCase{"Grey16BitPng", "deep.png",
                   [](const std::string& p) { return saveGrey16(p, {{0x7F00, 0x7EFF, 0xFFFF, 0}}); }, {"1010"},
                   sizes("4 * 1", " 0.4 * 0.1", " 2.4 * 0.1")},
+        ImageCase{"Colour48BitPng", "deep-colour.png",
+                  [](const std::string& p) {
+                    return saveTyped<FIRGB16>(p, FIF_PNG, FIT_RGB16, 48, 3, 1, [](FIRGB16& px, int x, int) {
+                      const WORD level = x == 0 ? 0xFFFF : x == 1 ? 0x7E00 : 0x8000;
+                      px = FIRGB16{level, level, level};
+                    });
+                  },
+                  {"101"}, sizes("3 * 1", " 0.3 * 0.1", " 2.3 * 0.1")},
+        // Floating-point samples are scaled from the darkest to the lightest.
+        ImageCase{"FloatTiff", "float.tif",
+                  [](const std::string& p) {
+                    return saveTyped<float>(p, FIF_TIFF, FIT_FLOAT, 32, 4, 1, [](float& px, int x, int) {
+                      const float levels[] = {1.0f, 0.2f, 0.9f, 0.0f};
+                      px = levels[x];
+                    });
+                  },
+                  {"1010"}, sizes("4 * 1", " 0.4 * 0.1", " 2.4 * 0.1")},
+        ImageCase{"FloatColourTiff", "float-colour.tif",
+                  [](const std::string& p) {
+                    return saveTyped<FIRGBF>(p, FIF_TIFF, FIT_RGBF, 96, 3, 1, [](FIRGBF& px, int x, int) {
+                      const float levels[] = {0.0f, 0.8f, 0.1f};
+                      px = FIRGBF{levels[x], levels[x], levels[x]};
+                    });
+                  },
+                  {"010"}, sizes("3 * 1", " 0.3 * 0.1", " 2.3 * 0.1")},
         // The contents decide the format, not the extension.
         ImageCase{"PngNamedBmp", "actually-png.bmp",
                   [](const std::string& p) { return saveGrey(p, FIF_PNG, {{255, 0, 255}}); }, {"101"},

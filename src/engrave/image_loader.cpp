@@ -79,35 +79,38 @@ class ImageFile {
   bool emptyRead_ = false;
 };
 
-// The threshold takes only standard pictures of 1 to 32 bits. Others (16-bit
-// grey, 48- and 64-bit colour, floating point) are first brought to 8 bits a
-// channel the library's own way: the top 8 bits of a 16-bit sample, 0 to 1
-// for floating point.
+// The threshold takes only standard pictures of 1 to 32 bits. Others are
+// first brought to 8 bits a channel the library's own way: 16-bit samples
+// keep their top 8 bits; floating-point and other integer samples are scaled
+// linearly from the picture's darkest to its lightest value.
 FIBITMAP* toStandardPicture(FIBITMAP* image) {
   switch (FreeImage_GetImageType(image)) {
     case FIT_UINT16:
       return FreeImage_ConvertTo8Bits(image);
     case FIT_RGB16:
-    case FIT_RGBF:
       return FreeImage_ConvertTo24Bits(image);
     case FIT_RGBA16:
-    case FIT_RGBAF:
       return FreeImage_ConvertTo32Bits(image);
-    case FIT_FLOAT: {
-      LibraryImage colour{FreeImage_ConvertToRGBF(image)};
-      return colour.bitmap ? FreeImage_ConvertTo24Bits(colour.bitmap) : nullptr;
+    case FIT_RGBF:
+    case FIT_RGBAF: {
+      LibraryImage grey{FreeImage_ConvertToFloat(image)};
+      return grey.bitmap ? FreeImage_ConvertToStandardType(grey.bitmap, TRUE) : nullptr;
     }
     default:
       return FreeImage_ConvertToStandardType(image, TRUE);
   }
 }
 
-FIBITMAP* thresholded(FIBITMAP* image) {
+}  // namespace
+
+FIBITMAP* thresholdedPicture(FIBITMAP* image) {
   if (FIBITMAP* oneBit = FreeImage_Threshold(image, 127)) return oneBit;
   if (FreeImage_GetImageType(image) == FIT_BITMAP) return nullptr;
   LibraryImage standard{toStandardPicture(image)};
   return standard.bitmap ? FreeImage_Threshold(standard.bitmap, 127) : nullptr;
 }
+
+namespace {
 
 // Memory the rest of the run can have: what the system reports as available
 // (reclaimable caches included) plus free swap; all of the physical memory
@@ -181,7 +184,7 @@ BinaryRaster loadBinaryRaster(const std::string& imagePath, const Settings& sett
   LibraryImage loaded{file.load(format, flags)};
   if (!loaded.bitmap || file.cutShort(format)) stop("Failed to read in the image");
   FreeImage_FlipVertical(loaded.bitmap);
-  FIBITMAP* oneBit = thresholded(loaded.bitmap);
+  FIBITMAP* oneBit = thresholdedPicture(loaded.bitmap);
   quiet.end();
   if (!oneBit) {
     FreeImage_Unload(loaded.bitmap);

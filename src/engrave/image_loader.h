@@ -14,6 +14,12 @@ namespace vemo {
 // unknown" or "Failed to read in the image" when it cannot.
 BinaryRaster loadBinaryRaster(const std::string& imagePath, const Settings& settings);
 
+// A new one-bit copy of a loaded picture, thresholded at 127 (pictures the
+// threshold does not take go through the library's standard conversions
+// first); nothing when the library cannot reduce it. Shared with the
+// inspector, which must judge the very pixels the converter burns.
+FIBITMAP* thresholdedPicture(FIBITMAP* image);
+
 // The reported size in millimetres: hundredths rounded half up, worked out
 // in extended precision from the pixel count and the resolution.
 float reportedSizeMm(std::uint32_t pixels, float dpi);

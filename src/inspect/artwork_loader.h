@@ -1,0 +1,24 @@
+// The artwork as the converter sees it: loaded and thresholded with the
+// same library calls, so that the check judges the very pixels the program
+// was made from.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "engrave/binary_raster.h"
+
+namespace vemo::inspect {
+
+class UnreadableArtwork : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Sets up the image library once and keeps its messages off the console.
+void useImageLibrary();
+
+// The one-bit raster of the image, row 0 at the top; throws UnreadableArtwork.
+BinaryRaster loadArtwork(const std::string& path);
+
+}  // namespace vemo::inspect
