@@ -7,6 +7,7 @@
 #include <csignal>
 #include <filesystem>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "engrave/binary_raster.h"
@@ -117,6 +118,49 @@ TEST_F(Terminal, KeyWaitEndsWhenTheTerminalIsGone) {
   EXPECT_EQ(run.finish(), 0);
   EXPECT_EQ(run.errors(), "");
 }
+
+// ---------------------------------------------------------------------------
+// Runs that end with an abort report wait for no key, also at a terminal.
+
+void noFileMayGrow() {
+  rlimit none{0, 0};
+  ::setrlimit(RLIMIT_FSIZE, &none);
+}
+
+struct AbortCase {
+  const char* name;
+  std::string destination;
+  void (*beforeExec)();
+  int status;
+  std::string report;
+  friend void PrintTo(const AbortCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class AbortAtATerminal : public Terminal, public ::testing::WithParamInterface<AbortCase> {};
+
+TEST_P(AbortAtATerminal, EndsWithoutAKeyWait) {
+  const AbortCase& c = GetParam();
+  writeFile(dir / "Vemo.cfg", settingsText(plainSettings("", c.destination)));
+  smallBoard();
+  TerminalRun run(dir.path(), {"board.png"}, {}, c.beforeExec);
+  const termios before = run.settings();
+  run.start();
+  EXPECT_EQ(run.finish(), c.status);  // no key is typed
+  EXPECT_EQ(run.screen(),
+            onTerminal(kClear + plainRunUpToImage("board.png", c.destination + "board.nc") + kSmallBoardSizes +
+                       consoleLines({"Image loaded successfully", "Converting to G-code"})));
+  EXPECT_EQ(run.errors(), c.report);
+  EXPECT_FALSE(fileExists(dir / (c.destination + "board.nc")));
+  expectSettingsKept(run, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Aborts, AbortAtATerminal,
+    ::testing::Values(AbortCase{"MissingFolder", "missing/", nullptr, 2,
+                                "\nAborting due to runtime error 2 (file not found) at line 145 of Vemo()\n\n"},
+                      AbortCase{"FileSizeLimit", "", noFileMayGrow, 3,
+                                "\nAborting due to runtime error 3 (file I/O error) at line 145 of Vemo()\n\n"}),
+    [](const ::testing::TestParamInfo<AbortCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // Signals that end the process during the key wait: the terminal is put

@@ -34,7 +34,7 @@ bool readAvailable(int fd, std::string& into) {
 
 // The child, between fork and exec: only async-signal-safe calls.
 [[noreturn]] void becomeConverter(const std::string& workDir, const std::vector<const char*>& argv, int errorPipe,
-                                  const std::vector<int>& ignored) {
+                                  const std::vector<int>& ignored, void (*beforeExec)()) {
   ::dup2(errorPipe, STDERR_FILENO);
   // The test runner may have been started with signals ignored or blocked
   // (a background job ignores SIGINT): give the program a plain start.
@@ -46,6 +46,7 @@ bool readAvailable(int fd, std::string& into) {
   rlimit noCore{0, 0};  // SIGQUIT would leave a core file behind
   ::setrlimit(RLIMIT_CORE, &noCore);
   if (::chdir(workDir.c_str()) != 0) ::_exit(127);
+  if (beforeExec) beforeExec();
   ::raise(SIGSTOP);  // held until start()
   ::execv(VEMO_BINARY, const_cast<char* const*>(argv.data()));
   ::_exit(127);
@@ -54,7 +55,7 @@ bool readAvailable(int fd, std::string& into) {
 }  // namespace
 
 TerminalRun::TerminalRun(const std::string& workDir, const std::vector<std::string>& args,
-                         const std::vector<int>& ignored) {
+                         const std::vector<int>& ignored, void (*beforeExec)()) {
   int errorPipe[2];
   if (::pipe2(errorPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   std::vector<const char*> argv{VEMO_BINARY};
@@ -64,7 +65,7 @@ TerminalRun::TerminalRun(const std::string& workDir, const std::vector<std::stri
   // echo, signals from the keyboard, CR LF on output.
   pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
   if (pid_ < 0) throw std::runtime_error("forkpty failed");
-  if (pid_ == 0) becomeConverter(workDir, argv, errorPipe[1], ignored);
+  if (pid_ == 0) becomeConverter(workDir, argv, errorPipe[1], ignored, beforeExec);
   ::close(errorPipe[1]);
   errorPipe_ = errorPipe[0];
   ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);

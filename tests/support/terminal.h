@@ -23,8 +23,10 @@ class TerminalRun {
   // output are the terminal, standard error is a pipe of its own. The
   // program is held just before it starts, so that keys can be typed ahead
   // and the terminal's settings read as they were; start() lets it go.
-  // The signals in `ignored` start out ignored, as a shell can leave them.
-  TerminalRun(const std::string& workDir, const std::vector<std::string>& args, const std::vector<int>& ignored = {});
+  // The signals in `ignored` start out ignored, as a shell can leave them;
+  // `beforeExec` runs in the child just before the program starts.
+  TerminalRun(const std::string& workDir, const std::vector<std::string>& args, const std::vector<int>& ignored = {},
+              void (*beforeExec)() = nullptr);
   // Kills the program if it still runs.
   ~TerminalRun();
   TerminalRun(const TerminalRun&) = delete;
