@@ -161,37 +161,38 @@ float reportedSizeMm(std::uint32_t pixels, float dpi) {
   return static_cast<float>(hundredths / 100);
 }
 
-BinaryRaster loadBinaryRaster(const std::string& imagePath, const Settings& settings) {
-  static const bool initialised = [] {
+void useImageLibrary() {
+  static const bool ready = [] {
     FreeImage_Initialise(FALSE);
     FreeImage_SetOutputMessage(ignoreLibraryMessage);
     return true;
   }();
-  (void)initialised;
+  (void)ready;
+}
 
+RasterReading readBinaryRaster(const std::string& imagePath) {
+  useImageLibrary();
   QuietOutput quiet;
-  auto stop = [&quiet](const char* message) {
-    quiet.end();
-    failureStop(message);
-  };
   const char* path = imagePath.c_str();
   FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path, 0);
   if (format == FIF_UNKNOWN) format = FreeImage_GetFIFFromFilename(path);
-  if (format == FIF_UNKNOWN) stop("Image format unknown");
+  if (format == FIF_UNKNOWN) return {{}, RasterReading::kFormatUnknown};
   const int flags = format == FIF_JPEG ? JPEG_ACCURATE : 0;
   ImageFile file(path);
-  if (tooLargeForMemory(file, format, flags)) stop("Failed to read in the image");
+  if (tooLargeForMemory(file, format, flags)) return {{}, RasterReading::kUnreadable};
   LibraryImage loaded{file.load(format, flags)};
-  if (!loaded.bitmap || file.cutShort(format)) stop("Failed to read in the image");
+  if (!loaded.bitmap || file.cutShort(format)) return {{}, RasterReading::kUnreadable};
   FreeImage_FlipVertical(loaded.bitmap);
   FIBITMAP* oneBit = thresholdedPicture(loaded.bitmap);
-  quiet.end();
-  if (!oneBit) {
-    FreeImage_Unload(loaded.bitmap);
-    loaded.bitmap = nullptr;
-    failureStop("Failed to read in the image");
-  }
-  BinaryRaster raster(oneBit);
+  if (!oneBit) return {{}, RasterReading::kUnreadable};
+  return {BinaryRaster(oneBit), RasterReading::kRead};
+}
+
+BinaryRaster loadBinaryRaster(const std::string& imagePath, const Settings& settings) {
+  RasterReading reading = readBinaryRaster(imagePath);
+  if (reading.outcome == RasterReading::kFormatUnknown) failureStop("Image format unknown");
+  if (reading.outcome == RasterReading::kUnreadable) failureStop("Failed to read in the image");
+  const BinaryRaster& raster = reading.raster;
 
   consoleLine("Image is " + consoleUnsigned(raster.width()) + " * " + consoleUnsigned(raster.height()) + " pixels");
   float widthMm = reportedSizeMm(raster.width(), settings.dpi);
@@ -201,10 +202,8 @@ BinaryRaster loadBinaryRaster(const std::string& imagePath, const Settings& sett
   float totalWidthMm = static_cast<float>(2 * static_cast<long double>(settings.overscanMm) + widthMm);
   consoleLine("Total scan area (with overscan) is" + consoleSingle(totalWidthMm) + " *" + consoleSingle(heightMm) +
               " mm.");
-  FreeImage_Unload(loaded.bitmap);
-  loaded.bitmap = nullptr;
   consoleLine("Image loaded successfully");
-  return raster;
+  return std::move(reading.raster);
 }
 
 }  // namespace vemo

@@ -15,10 +15,8 @@ class UnreadableArtwork : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Sets up the image library once and keeps its messages off the console.
-void useImageLibrary();
-
-// The one-bit raster of the image, row 0 at the top; throws UnreadableArtwork.
+// The one-bit raster of the image, read exactly as the converter reads it
+// (damaged and oversized pictures refused too); throws UnreadableArtwork.
 BinaryRaster loadArtwork(const std::string& path);
 
 }  // namespace vemo::inspect

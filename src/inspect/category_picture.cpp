@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "inspect/artwork_loader.h"
+#include "engrave/image_loader.h"
 
 namespace vemo::inspect {
 
