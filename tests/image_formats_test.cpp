@@ -75,6 +75,9 @@ struct ImageCase {
   std::string report;            // the image report's size lines, or the stop message
 };
 
+// Test names say enough; no byte dumps of the case in the listings.
+void PrintTo(const ImageCase& c, std::ostream* os) { *os << c.name; }
+
 class ImageFormats : public ::testing::TestWithParam<ImageCase> {};
 
 TEST_P(ImageFormats, BurnsTheLitPixels) {

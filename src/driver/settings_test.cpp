@@ -66,6 +66,9 @@ struct FileCase {
   std::string expected;
 };
 
+// Test names say enough; no byte dumps of the case in the listings.
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
+
 class SettingsFileCases : public ::testing::TestWithParam<FileCase> {};
 
 TEST_P(SettingsFileCases, ReadsExactly) {
