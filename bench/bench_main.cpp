@@ -31,7 +31,7 @@ struct Options {
   std::string vemo;
   std::string scratch;
   std::string shared;
-  int repeat = 3;
+  int repeat = 5;
   GeneratedSet set;
   std::string only;
 };
@@ -40,8 +40,8 @@ struct Options {
 double ratioTarget(const BenchImage& image) { return image.bitsPerPixel == 1 || image.stripes ? 1.5 : 1.10; }
 constexpr double kMemoryAllowanceMiB = 64;
 
-constexpr double kBusySeconds = 2;
-constexpr int kMaxRounds = 15;
+constexpr double kBusySeconds = 3;
+constexpr int kMaxRounds = 20;
 
 // Everything but the picture and the Y compensation is fixed. X compensation
 // 0 keeps every two-pixel run of the stripes in the program (a wider beam
