@@ -141,9 +141,6 @@ class RowScanner {
         burnSuffix_(" " + settings.powerCommand + "\n"),
         powerJoined_(burnSuffix_.size() <= kLongestJoinedPower),
         columns_(width_, geometry, powerJoined_ ? burnSuffix_ : ""),
-        here_(wordCount_),
-        above_(wordCount_),
-        below_(wordCount_),
         runs_(wordCount_),
         textRuns_(wordCount_),
         changes_(std::size_t{width_} + 1),
@@ -169,28 +166,16 @@ class RowScanner {
   }
 
  private:
-  // Rows come in descending order, so the row read as "above" is next
-  // row's "here".
+  // Leaves in runs_ the columns lit in row y and, as the compensation asks,
+  // in the rows above and below it.
   void loadRow(std::int64_t y) {
-    auto row = static_cast<std::uint32_t>(y);
-    if (yCompensation_ >= 1 && y == loadedHere_ - 1) {
-      std::swap(below_, here_);
-      std::swap(here_, above_);
-      hasBelow_ = true;
-    } else {
-      raster_.rowWords(row, here_.data());
-      hasBelow_ = false;
-    }
-    loadedHere_ = y;
-    runs_ = here_;
-    if (yCompensation_ >= 1) {
-      raster_.rowWords(row - 1, above_.data());
-      for (std::size_t i = 0; i < wordCount_; ++i) runs_[i] &= above_[i];
-    }
-    if (yCompensation_ == 2) {
-      if (!hasBelow_) raster_.rowWords(row + 1, below_.data());
-      for (std::size_t i = 0; i < wordCount_; ++i) runs_[i] &= below_[i];
-    }
+    const auto row = static_cast<std::uint32_t>(y);
+    if (yCompensation_ == 2)
+      raster_.litInAll({row, row - 1, row + 1}, runs_.data());
+    else if (yCompensation_ == 1)
+      raster_.litInAll({row, row - 1}, runs_.data());
+    else
+      raster_.litInAll({row}, runs_.data());
   }
 
   // Room for `size` more bytes of row text at the returned position.
@@ -264,9 +249,7 @@ class RowScanner {
   bool powerJoined_;
   ColumnTable columns_;
   std::string rowEndText_;
-  std::vector<std::uint64_t> here_, above_, below_, runs_;
-  std::int64_t loadedHere_ = -2;
-  bool hasBelow_ = false;
+  std::vector<std::uint64_t> runs_;
   // The text of the last row scanned, and its runs.
   std::vector<std::uint64_t> textRuns_;
   // Room for a change at every column and after the last.

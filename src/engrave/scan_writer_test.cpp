@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <FreeImage.h>
+
+#include <cstring>
 #include <random>
 
 #include "support/scan_reference.h"
@@ -216,6 +219,23 @@ TEST(ScanWriter, FastPathMatchesReferenceOnArtworkLikeRasters) {
     ASSERT_EQ(out.text(), testing::referenceProgram(raster, s))
         << "round " << round << " width " << width << " height " << height << " dpi " << s.dpi << " y "
         << int(s.yCompensationLines);
+  }
+}
+
+// A loaded picture may leave bits set past the last column of its scan
+// lines (the padding to whole bytes and words): they are not pixels.
+TEST(ScanWriter, BitsPastTheWidthAreNotPixels) {
+  for (int width : {5, 8, 63, 65, 100}) {
+    for (std::int8_t y : {0, 1, 2}) {
+      FIBITMAP* bits = FreeImage_Allocate(width, 3, 1);
+      ASSERT_NE(bits, nullptr);
+      for (int row = 0; row < 3; ++row) std::memset(FreeImage_GetScanLine(bits, row), 0xFF, FreeImage_GetPitch(bits));
+      BinaryRaster raster(bits);
+      StringProgram out;
+      writeMachineProgram(raster, exampleSettings(y), out);
+      EXPECT_EQ(out.text(), testing::referenceProgram(raster, exampleSettings(y))) << "width " << width;
+      EXPECT_EQ(out.text(), program(std::vector<std::string>(3, std::string(width, '1')), exampleSettings(y)));
+    }
   }
 }
 
