@@ -2,7 +2,7 @@
 // 0, 1 and 2, measures the floor beside each conversion, prints the figures
 // and exits with 1 when a target is missed.
 //
-//   vemo_bench --vemo PATH [--scratch DIR] [--shared DIR] [--repeat N]
+//   vemo_bench --vemo PATH [--scratch DIR] [--shared DIR] [--passes N]
 //              [--sizes A,B,C] [--stripes N] [--flat N] [--only TEXT]
 //   vemo_bench --floor IMAGE OUTPUT BYTES      (the measured floor child)
 #include <algorithm>
@@ -31,7 +31,7 @@ struct Options {
   std::string vemo;
   std::string scratch;
   std::string shared;
-  int repeat = 5;
+  int passes = 5;
   GeneratedSet set;
   std::string only;
 };
@@ -40,8 +40,12 @@ struct Options {
 double ratioTarget(const BenchImage& image) { return image.bitsPerPixel == 1 || image.stripes ? 1.5 : 1.10; }
 constexpr double kMemoryAllowanceMiB = 64;
 
-constexpr double kBusySeconds = 3;
-constexpr int kMaxRounds = 20;
+// The machine's speed drifts over seconds and minutes: every case is
+// measured once in each of several passes over the whole set, so that its
+// best times come from the quietest moments of the run; within a pass a
+// short case is repeated until it adds up to a while.
+constexpr double kBusySecondsPerPass = 0.5;
+constexpr int kMostRoundsPerPass = 8;
 
 // Everything but the picture and the Y compensation is fixed. X compensation
 // 0 keeps every two-pixel run of the stripes in the program (a wider beam
@@ -60,11 +64,19 @@ struct Measurement {
   int yCompensation = 0;
   std::uintmax_t programBytes = 0;
   ChildResult floor, conversion;
-  bool ratioMet() const { return conversion.seconds <= ratioTarget(*image) * floor.seconds; }
+  int rounds = 0;
+  std::vector<double> ratios;  // of each pair of runs
+  double ratio() const {
+    std::vector<double> sorted = ratios;
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t n = sorted.size();
+    return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+  }
+  bool ratioMet() const { return ratio() <= ratioTarget(*image); }
   bool memoryMet() const { return conversion.peakMiB <= floor.peakMiB + kMemoryAllowanceMiB; }
 };
 
-// The best time and the largest peak of the repeats.
+// The best time and the largest peak of all rounds.
 void keep(ChildResult& kept, const ChildResult& next, bool first) {
   if (first) {
     kept = next;
@@ -74,38 +86,55 @@ void keep(ChildResult& kept, const ChildResult& next, bool first) {
   kept.peakMiB = std::max(kept.peakMiB, next.peakMiB);
 }
 
-Measurement measure(const Options& options, const BenchImage& image, int yCompensation) {
+// One pass over a case: the conversion and the floor in turn, repeated
+// while they take little time, the best time and the largest peak kept.
+void measure(const Options& options, Measurement& m) {
+  const BenchImage& image = *m.image;
   const fs::path work = fs::path(options.scratch) / "work";
   fs::create_directories(work);
-  std::ofstream(work / "Vemo.cfg", std::ios::binary) << settingsText(image, work.string(), yCompensation);
+  std::ofstream(work / "Vemo.cfg", std::ios::binary) << settingsText(image, work.string(), m.yCompensation);
   const fs::path program = work / (fs::path(image.path).stem().string() + ".nc");
   const fs::path floorFile = work / "floor.out";
   const std::string console = (work / "console.txt").string();
   const std::string self = fs::read_symlink("/proc/self/exe").string();
 
-  Measurement m;
-  m.image = &image;
-  m.yCompensation = yCompensation;
-  // Short runs are noisy: they are repeated until they add up to a while.
-  double spent = 0;
-  for (int round = 0; round < options.repeat || (spent < kBusySeconds && round < kMaxRounds); ++round) {
+  auto convert = [&] {
     // Emptying a large old file would be timed with the run: remove it first.
     fs::remove(program);
-    ChildResult conversion = runChild({options.vemo, fs::path(image.path).filename().string()}, work.string(), console);
-    if (!conversion.succeeded || !fs::exists(program))
+    ChildResult result = runChild({options.vemo, fs::path(image.path).filename().string()}, work.string(), console);
+    if (!result.succeeded || !fs::exists(program))
       throw std::runtime_error("vemo failed on " + image.path + " (see " + console + ")");
     m.programBytes = fs::file_size(program);
     fs::remove(program);
+    return result;
+  };
+  auto floor = [&] {
     fs::remove(floorFile);
-    ChildResult floor = runChild({self, "--floor", image.path, floorFile.string(), std::to_string(m.programBytes)},
-                                 work.string(), console);
-    if (!floor.succeeded) throw std::runtime_error("the floor failed on " + image.path);
+    ChildResult result = runChild({self, "--floor", image.path, floorFile.string(), std::to_string(m.programBytes)},
+                                  work.string(), console);
+    if (!result.succeeded) throw std::runtime_error("the floor failed on " + image.path);
     fs::remove(floorFile);
-    spent += conversion.seconds + floor.seconds;
-    keep(m.conversion, conversion, round == 0);
-    keep(m.floor, floor, round == 0);
+    return result;
+  };
+  double spent = 0;
+  for (int round = 0; round == 0 || (spent < kBusySecondsPerPass && round < kMostRoundsPerPass); ++round) {
+    // The pair runs back to back, in turn one first and the other, so that
+    // both meet the machine at the same speed; the first run of all learns
+    // the program's size.
+    ChildResult conversion, floorRun;
+    if (m.rounds % 2 == 0) {
+      conversion = convert();
+      floorRun = floor();
+    } else {
+      floorRun = floor();
+      conversion = convert();
+    }
+    spent += conversion.seconds + floorRun.seconds;
+    keep(m.conversion, conversion, m.rounds == 0);
+    keep(m.floor, floorRun, m.rounds == 0);
+    m.ratios.push_back(conversion.seconds / floorRun.seconds);
+    ++m.rounds;
   }
-  return m;
 }
 
 std::string kind(const BenchImage& image) {
@@ -116,7 +145,7 @@ std::string kind(const BenchImage& image) {
 
 void printRow(const Measurement& m) {
   const BenchImage& image = *m.image;
-  const double ratio = m.conversion.seconds / m.floor.seconds;
+  const double ratio = m.ratio();
   const double megabytes = m.programBytes / 1e6;
   std::printf("| %-26s | %-11s | %5u x %-5u | %2d | %7.3f | %7.3f | %5.3f (<= %.2f)%s | %8.1f | %6.0f | %6.0f | %6.0f%s |\n",
               image.name.c_str(), kind(image).c_str(), image.width, image.height, m.yCompensation, m.floor.seconds,
@@ -146,7 +175,7 @@ void printGrowth(const std::vector<Measurement>& all) {
     const double added = m->conversion.seconds - m->floor.seconds;
     std::printf("| %5u x %-5u | %6.1f | %d | %7.3f | %7.3f | %7.1f | %6.2f | %5.3f | %8.1f | %6.0f | %6.0f |\n",
                 m->image->width, m->image->height, pixels / 1e6, m->yCompensation, m->floor.seconds,
-                m->conversion.seconds, added * 1e3, added * 1e9 / pixels, m->conversion.seconds / m->floor.seconds,
+                m->conversion.seconds, added * 1e3, added * 1e9 / pixels, m->ratio(),
                 m->programBytes / 1e6, m->floor.peakMiB, m->conversion.peakMiB);
   }
 }
@@ -177,7 +206,7 @@ Options parse(int argc, char** argv) {
     if (flag == "--vemo") options.vemo = fs::absolute(value).string();
     else if (flag == "--scratch") options.scratch = fs::absolute(value).string();
     else if (flag == "--shared") options.shared = value;
-    else if (flag == "--repeat") options.repeat = std::max(1, std::stoi(value));
+    else if (flag == "--passes") options.passes = std::max(1, std::stoi(value));
     else if (flag == "--sizes") options.set.boardSizes = sizeList(value);
     else if (flag == "--stripes") options.set.stripesSize = static_cast<std::uint32_t>(std::stoul(value));
     else if (flag == "--flat") options.set.flatSize = static_cast<std::uint32_t>(std::stoul(value));
@@ -195,17 +224,24 @@ int run(const Options& options) {
     if (shared.empty()) std::printf("no images in %s: skipped\n", options.shared.c_str());
     images.insert(images.end(), shared.begin(), shared.end());
   }
-  std::printf("\n%u cores (%s); best of at least %d runs; settings: 3 mm overscan, 0 mm X compensation\n\n",
-              std::thread::hardware_concurrency(), cpuModel().c_str(), options.repeat);
-  printTableHead();
   std::vector<Measurement> all;
   for (const BenchImage& image : images) {
     if (!options.only.empty() && image.name.find(options.only) == std::string::npos) continue;
     for (int y = 0; y <= 2; ++y) {
-      all.push_back(measure(options, image, y));
-      printRow(all.back());
+      Measurement m;
+      m.image = &image;
+      m.yCompensation = y;
+      all.push_back(m);
     }
   }
+  for (int pass = 1; pass <= options.passes; ++pass) {
+    std::fprintf(stderr, "pass %d of %d\n", pass, options.passes);
+    for (Measurement& m : all) measure(options, m);
+  }
+  std::printf("\n%u cores (%s); %d passes: best times, ratio the median over back-to-back pairs; settings: 3 mm overscan, 0 mm X compensation\n\n",
+              std::thread::hardware_concurrency(), cpuModel().c_str(), options.passes);
+  printTableHead();
+  for (const Measurement& m : all) printRow(m);
   printGrowth(all);
   int missed = 0;
   for (const Measurement& m : all) missed += !m.ratioMet() + !m.memoryMet();
