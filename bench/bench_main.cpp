@@ -31,7 +31,7 @@ struct Options {
   std::string vemo;
   std::string scratch;
   std::string shared;
-  int passes = 5;
+  int passes = 7;
   GeneratedSet set;
   std::string only;
 };

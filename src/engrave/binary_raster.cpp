@@ -84,6 +84,13 @@ void BinaryRaster::litInAll(std::initializer_list<std::uint32_t> rows, std::uint
   if (unsigned tail = width_ % 64) words[count - 1] &= ~std::uint64_t{0} << (64 - tail);
 }
 
+void BinaryRaster::prefetchRow(std::uint32_t y) const {
+  if (!bitmap_ || y >= height_) return;
+  const BYTE* line = FreeImage_GetScanLine(bitmap_.get(), static_cast<int>(y));
+  const std::size_t bytes = (static_cast<std::size_t>(width_) + 7) / 8;
+  for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(line + at);
+}
+
 void BinaryRaster::release() {
   bitmap_.reset();
   width_ = height_ = 0;

@@ -176,6 +176,9 @@ class RowScanner {
       raster_.litInAll({row, row - 1}, runs_.data());
     else
       raster_.litInAll({row}, runs_.data());
+    // The next row reads one scan line that this one has not: the one above
+    // its own row above, or above this row when there is no compensation.
+    raster_.prefetchRow(row - (yCompensation_ >= 1 ? 2 : 1));
   }
 
   // Room for `size` more bytes of row text at the returned position.
