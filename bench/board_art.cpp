@@ -96,17 +96,21 @@ class BoardLayout {
     if (chance(0.5)) roundPad(x, y, 0.35, 0.15);
   }
 
+  // Two rows of pads, `gap` apart, with tracks leaving some of them.
+  template <typename Pad>
+  void twoRows(double x, double y, int pins, double pitch, double gap, double routeChance, Pad pad) {
+    for (int i = 0; i < pins; ++i)
+      for (double row : {0.0, gap}) {
+        pad(x + i * pitch, y + row);
+        if (chance(routeChance)) route(x + i * pitch, y + row);
+      }
+  }
+
   void part(double x, double y) {
     switch (between(0, 5)) {
-      case 0: {  // small-outline package: two rows of pads at 1.27 mm
-        const int pins = between(3, 7);
-        for (int i = 0; i < pins; ++i)
-          for (double row : {0.0, 5.4}) {
-            box(x + i * 1.27, y + row, 0.6, 1.6);
-            if (chance(0.6)) route(x + i * 1.27, y + row);
-          }
+      case 0:  // small-outline package: two rows of pads at 1.27 mm
+        twoRows(x, y, between(3, 7), 1.27, 5.4, 0.6, [this](double px, double py) { box(px, py, 0.6, 1.6); });
         break;
-      }
       case 1: {  // fine-pitch quad package: pads at 0.5 mm on four sides
         const int pins = between(8, 14);
         const double side = pins * 0.5 + 1.5;
@@ -120,15 +124,9 @@ class BoardLayout {
         }
         break;
       }
-      case 2: {  // dual in-line through-hole part
-        const int pins = between(2, 4);
-        for (int i = 0; i < pins; ++i)
-          for (double row : {0.0, 7.62}) {
-            roundPad(x + i * 2.54, y + row, 0.8, 0.4);
-            if (chance(0.5)) route(x + i * 2.54, y + row);
-          }
+      case 2:  // dual in-line through-hole part
+        twoRows(x, y, between(2, 4), 2.54, 7.62, 0.5, [this](double px, double py) { roundPad(px, py, 0.8, 0.4); });
         break;
-      }
       case 3:  // two-pad chips
         for (int i = 0; i < 3; ++i) {
           const double cy = y + i * 2.8;

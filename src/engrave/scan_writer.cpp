@@ -19,10 +19,6 @@ namespace {
 // for and the next copy overwrites.
 constexpr std::size_t kPiece = 16;
 
-// The longest formatSingle text: seven digits in "-d.dddddde-dd" or
-// "-0.000dddddd" take 13 bytes.
-constexpr std::size_t kMaxSingleText = 13;
-
 constexpr std::size_t roundUpToPiece(std::size_t size) { return (size + kPiece - 1) / kPiece * kPiece; }
 
 // What the runs need of each column, formatted once and then copied for
@@ -100,7 +96,7 @@ class ColumnTable {
 
  private:
   struct Texts {
-    char start[32], end[32];
+    char start[1 + kMaxNumberText + 4], end[1 + kMaxNumberText];
     std::uint16_t set(char* text, float value, std::string_view suffix) {
       char* end = text;
       *end++ = 'X';
