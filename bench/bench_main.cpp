@@ -31,7 +31,7 @@ struct Options {
   std::string vemo;
   std::string scratch;
   std::string shared;
-  int passes = 7;
+  int passes = 9;
   GeneratedSet set;
   std::string only;
 };
