@@ -11,7 +11,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -41,9 +40,9 @@ double ratioTarget(const BenchImage& image) { return image.bitsPerPixel == 1 || 
 constexpr double kMemoryAllowanceMiB = 64;
 
 // The machine's speed drifts over seconds and minutes: every case is
-// measured once in each of several passes over the whole set, so that its
-// best times come from the quietest moments of the run; within a pass a
-// short case is repeated until it adds up to a while.
+// measured once in each of several passes over the whole set, and its ratio
+// is the median over pairs of runs made back to back, which meet the same
+// speed; within a pass a short case is repeated until it adds up to a while.
 constexpr double kBusySecondsPerPass = 0.5;
 constexpr int kMostRoundsPerPass = 8;
 
@@ -168,11 +167,11 @@ void printGrowth(const std::vector<Measurement>& all) {
   });
   if (series.size() < 2) return;
   std::printf("\nGrowth with size (%s):\n\n", series.front()->image->growthSeries.c_str());
-  std::printf("| pixels | Mpixel | y | floor s | vemo s | vemo - floor ms | added ns/pixel | vemo / floor | G-code MB | floor MiB | vemo MiB |\n");
+  std::printf("| pixels | Mpixel | y | floor s | vemo s | added ms | added ns/pixel | vemo / floor | G-code MB | floor MiB | vemo MiB |\n");
   std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
   for (const Measurement* m : series) {
     const double pixels = double(m->image->width) * m->image->height;
-    const double added = m->conversion.seconds - m->floor.seconds;
+    const double added = (m->ratio() - 1) * m->floor.seconds;  // consistent with the ratio, unlike best minus best
     std::printf("| %5u x %-5u | %6.1f | %d | %7.3f | %7.3f | %7.1f | %6.2f | %5.3f | %8.1f | %6.0f | %6.0f |\n",
                 m->image->width, m->image->height, pixels / 1e6, m->yCompensation, m->floor.seconds,
                 m->conversion.seconds, added * 1e3, added * 1e9 / pixels, m->ratio(),
