@@ -36,15 +36,59 @@ bool BinaryRaster::pixel(std::uint32_t x, std::uint32_t y, std::uint8_t& value) 
   return FreeImage_GetPixelIndex(bitmap_.get(), x, y, &value) != FALSE;
 }
 
-void BinaryRaster::rowWords(std::uint32_t y, std::uint64_t* words) const {
-  std::size_t count = wordsPerRow();
+void BinaryRaster::rowWords(std::uint32_t y, std::uint64_t* words) const { litInAll({y}, words); }
+
+namespace {
+
+// Scan lines are read eight bytes at a time; a word's bytes come in
+// memory order, so that the AND of the rows needs no reordering, and one
+// byte swap puts column 0 in the top bit.
+template <std::size_t count>
+void andLines(const BYTE* const* lines, std::size_t bytes, std::uint64_t* words) {
+  const std::size_t full = bytes / 8;
+  for (std::size_t i = 0; i < full; ++i) {
+    std::uint64_t all = ~std::uint64_t{0};
+    for (std::size_t k = 0; k < count; ++k) {
+      std::uint64_t part;
+      std::memcpy(&part, lines[k] + 8 * i, 8);
+      all &= part;
+    }
+    words[i] = __builtin_bswap64(all);
+  }
+  if (const std::size_t rest = bytes - 8 * full) {
+    std::uint64_t all = ~std::uint64_t{0};
+    for (std::size_t k = 0; k < count; ++k) {
+      std::uint64_t part = 0;
+      std::memcpy(&part, lines[k] + 8 * full, rest);  // no reading past the line
+      all &= part;
+    }
+    words[full] = __builtin_bswap64(all);
+  }
+}
+
+}  // namespace
+
+void BinaryRaster::litInAll(std::initializer_list<std::uint32_t> rows, std::uint64_t* words) const {
+  const std::size_t count = wordsPerRow();
   if (count == 0) return;
-  const BYTE* line = FreeImage_GetScanLine(bitmap_.get(), static_cast<int>(y));
-  std::size_t bytes = (static_cast<std::size_t>(width_) + 7) / 8;
-  words[count - 1] = 0;
-  std::memcpy(words, line, bytes);
-  for (std::size_t i = 0; i < count; ++i) words[i] = __builtin_bswap64(words[i]);
+  const BYTE* lines[3];
+  std::size_t lineCount = 0;
+  for (std::uint32_t y : rows) lines[lineCount++] = FreeImage_GetScanLine(bitmap_.get(), static_cast<int>(y));
+  const std::size_t bytes = (static_cast<std::size_t>(width_) + 7) / 8;
+  switch (lineCount) {
+    case 1: andLines<1>(lines, bytes, words); break;
+    case 2: andLines<2>(lines, bytes, words); break;
+    default: andLines<3>(lines, bytes, words); break;
+  }
+  // The last byte's bits past the width are not pixels.
   if (unsigned tail = width_ % 64) words[count - 1] &= ~std::uint64_t{0} << (64 - tail);
+}
+
+void BinaryRaster::prefetchRow(std::uint32_t y) const {
+  if (!bitmap_ || y >= height_) return;
+  const BYTE* line = FreeImage_GetScanLine(bitmap_.get(), static_cast<int>(y));
+  const std::size_t bytes = (static_cast<std::size_t>(width_) + 7) / 8;
+  for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(line + at);
 }
 
 void BinaryRaster::release() {

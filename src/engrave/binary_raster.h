@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,11 @@ class BinaryRaster {
   // Row y as 64-bit words, column 0 in the most significant bit of word 0;
   // bits past the last column are 0. `words` must hold wordsPerRow().
   void rowWords(std::uint32_t y, std::uint64_t* words) const;
+  // The same for the columns lit in each of `rows` (one to three rows).
+  void litInAll(std::initializer_list<std::uint32_t> rows, std::uint64_t* words) const;
+  // Asks for row y to be brought into the cache ahead of its reading: the
+  // scan would otherwise wait for every line of it.
+  void prefetchRow(std::uint32_t y) const;
   std::size_t wordsPerRow() const { return (static_cast<std::size_t>(width_) + 63) / 64; }
 
   void release();

@@ -45,9 +45,9 @@ OutputFile* volatile gOpenOutput = nullptr;
 
 }  // namespace
 
-ProgramBuffer::ProgramBuffer() : storage_(2 * kBlockSize) {
-  data_ = end_ = storage_.data();
-  capacityEnd_ = data_ + storage_.size();
+ProgramBuffer::ProgramBuffer() : storage_(new char[2 * kBlockSize]), capacity_(2 * kBlockSize) {
+  data_ = end_ = storage_.get();
+  capacityEnd_ = data_ + capacity_;
 }
 
 void ProgramBuffer::makeRoom(std::size_t size) {
@@ -61,11 +61,14 @@ void ProgramBuffer::makeRoom(std::size_t size) {
     wholeLines_.store(0, std::memory_order_relaxed);
   }
   std::size_t used = static_cast<std::size_t>(end_ - data_);
-  if (storage_.size() - used < size) {
-    storage_.resize(used + size + kBlockSize);
-    data_ = storage_.data();
+  if (capacity_ - used < size) {
+    capacity_ = used + size + kBlockSize;
+    std::unique_ptr<char[]> larger(new char[capacity_]);
+    std::memcpy(larger.get(), data_, used);
+    storage_ = std::move(larger);
+    data_ = storage_.get();
     end_ = data_ + used;
-    capacityEnd_ = data_ + storage_.size();
+    capacityEnd_ = data_ + capacity_;
   }
 }
 

@@ -10,9 +10,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace vemo {
 
@@ -56,7 +56,9 @@ class ProgramBuffer {
  private:
   void makeRoom(std::size_t size);
 
-  std::vector<char> storage_;
+  // Left uninitialised: pages are only taken as the program fills them.
+  std::unique_ptr<char[]> storage_;
+  std::size_t capacity_;
   char* data_;
   char* end_;
   char* capacityEnd_;

@@ -1,154 +1,262 @@
 #include "engrave/scan_writer.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "engrave/coordinate_text.h"
 #include "engrave/scan_geometry.h"
 #include "numtext/numtext.h"
 
 namespace vemo {
 namespace {
 
-// A run's start or end text depends only on its column: each is formatted
-// once per column and then copied for every run that needs it.
-class ColumnTexts {
+// Texts are copied in pieces of this size: a copy may write up to a piece
+// minus one byte past the text's end, which the room of the target allows
+// for and the next copy overwrites.
+constexpr std::size_t kPiece = 16;
+
+constexpr std::size_t roundUpToPiece(std::size_t size) { return (size + kPiece - 1) / kPiece * kPiece; }
+
+// What the runs need of each column, formatted once and then copied for
+// every run: the start text of a run opened there ("X", coordinate, " S0"),
+// the end text of a run whose last lit column it is ("X", coordinate and
+// the power text when it is short), the end's value, and the bound that the
+// end of a run opened there must pass. A column's record keeps them
+// together, so that a run touches two records.
+class ColumnTable {
  public:
-  static constexpr std::size_t kSlot = 32;
+  struct Values {
+    float shortRunBound;  // of a run opened here
+    float endValue;       // of a run whose last lit column this is
+    std::uint16_t startLength, endLength;
+  };
 
-  explicit ColumnTexts(std::size_t count) : bytes_(count * kSlot), values_(count) {}
+  static_assert(sizeof(Values) <= kPiece, "the values sit in the first piece of a record");
 
-  void set(std::size_t column, float value, std::string_view suffix) {
-    char* slot = &bytes_[column * kSlot];
-    char* end = slot + 1;
-    *end++ = 'X';
-    end = formatSingleTo(end, value);
-    end = std::copy(suffix.begin(), suffix.end(), end);
-    slot[0] = static_cast<char>(end - slot - 1);
-    values_[column] = value;
+  ColumnTable(std::uint32_t width, const ScanGeometry& geometry, std::string_view endSuffix) {
+    // The texts first, to learn the longest of each kind.
+    std::vector<Texts> texts(width);
+    std::vector<Values> values(width);
+    std::size_t longestStart = 0, longestEnd = 0;
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const float start = geometry.runStartMm(x);
+      values[x] = {geometry.shortRunBoundMm(start), geometry.runEndMm(x), 0, 0};
+      values[x].startLength = texts[x].set(texts[x].start, start, " S0\n");
+      values[x].endLength = texts[x].set(texts[x].end, values[x].endValue, "");
+      longestStart = std::max<std::size_t>(longestStart, values[x].startLength);
+      longestEnd = std::max<std::size_t>(longestEnd, values[x].endLength);
+    }
+    startSlot_ = roundUpToPiece(longestStart);
+    endSlot_ = roundUpToPiece(longestEnd + endSuffix.size());
+    stride_ = (sizeof(Values) + startSlot_ + endSlot_ + 63) / 64 * 64;
+    bytes_.resize(width * stride_ + 64);
+    base_ = bytes_.data() + (64 - reinterpret_cast<std::uintptr_t>(bytes_.data()) % 64) % 64;
+    for (std::uint32_t x = 0; x < width; ++x) {
+      char* record = base_ + x * stride_;
+      Values& v = values[x];
+      std::memcpy(record + startOffset(), texts[x].start, v.startLength);
+      char* end = std::copy_n(texts[x].end, v.endLength, record + endOffset());
+      std::copy(endSuffix.begin(), endSuffix.end(), end);
+      v.endLength = static_cast<std::uint16_t>(v.endLength + endSuffix.size());
+      std::memcpy(record, &v, sizeof v);
+    }
   }
-  float value(std::size_t column) const { return values_[column]; }
 
-  // Copies the whole slot (cheaper than an exact copy); the caller's room
-  // must allow kSlot bytes.
-  char* copyTo(char* out, std::size_t column) const {
-    const char* slot = &bytes_[column * kSlot];
-    std::memcpy(out, slot + 1, kSlot - 1);
-    return out + static_cast<unsigned char>(slot[0]);
-  }
+  // The most bytes that writing one run's texts can write.
+  std::size_t runRoom() const { return startSlot_ + endSlot_; }
+
+  // A view for the scan loop: plain values, which writing bytes cannot
+  // change behind the compiler's back.
+  struct View {
+    const char* base;
+    std::size_t stride, startOffset, endOffset;
+
+    float shortRunBound(std::uint32_t x) const { return field<float>(x, offsetof(Values, shortRunBound)); }
+    float endValue(std::uint32_t x) const { return field<float>(x, offsetof(Values, endValue)); }
+    char* start(char* out, std::uint32_t x) const {
+      return copyPieces(out, base + x * stride + startOffset, field<std::uint16_t>(x, offsetof(Values, startLength)));
+    }
+    char* end(char* out, std::uint32_t x) const {
+      return copyPieces(out, base + x * stride + endOffset, field<std::uint16_t>(x, offsetof(Values, endLength)));
+    }
+
+   private:
+    template <typename T>
+    T field(std::uint32_t x, std::size_t offset) const {
+      T value;
+      std::memcpy(&value, base + x * stride + offset, sizeof value);
+      return value;
+    }
+  };
+  View view() const { return {base_, stride_, startOffset(), endOffset()}; }
 
  private:
+  struct Texts {
+    char start[1 + kMaxNumberText + 4], end[1 + kMaxNumberText];
+    std::uint16_t set(char* text, float value, std::string_view suffix) {
+      char* end = text;
+      *end++ = 'X';
+      end = coordinateTextTo(end, value);
+      end = std::copy(suffix.begin(), suffix.end(), end);
+      return static_cast<std::uint16_t>(end - text);
+    }
+  };
+
+  // Every text has at least one byte.
+  static char* copyPieces(char* out, const char* from, std::size_t length) {
+    std::size_t done = 0;
+    do {
+      std::memcpy(out + done, from + done, kPiece);
+      done += kPiece;
+    } while (done < length);
+    return out + length;
+  }
+  std::size_t startOffset() const { return kPiece; }
+  std::size_t endOffset() const { return kPiece + startSlot_; }
+
+  std::size_t startSlot_ = 0, endSlot_ = 0, stride_ = 64;
   std::vector<char> bytes_;
-  std::vector<float> values_;
+  char* base_ = nullptr;
 };
 
-// First column at or after `from` whose bit is `lit`, or `width` if none.
-template <bool lit>
-std::uint32_t findColumn(const std::uint64_t* words, std::size_t wordCount, std::uint32_t from, std::uint32_t width) {
-  std::size_t index = from / 64;
-  if (index >= wordCount) return width;
-  std::uint64_t bits = (lit ? words[index] : ~words[index]) & (~std::uint64_t{0} >> (from % 64));
-  while (bits == 0) {
-    if (++index == wordCount) return width;
-    bits = lit ? words[index] : ~words[index];
-  }
-  std::uint64_t column = index * 64 + static_cast<std::uint64_t>(__builtin_clzll(bits));
-  return column < width ? static_cast<std::uint32_t>(column) : width;
-}
+// A burning move's power text goes into the end texts of the columns
+// unless it is so long that a copy per column would cost much memory.
+constexpr std::size_t kLongestJoinedPower = 64;
 
 class RowScanner {
  public:
-  RowScanner(const BinaryRaster& raster, const Settings& settings, const ScanGeometry& geometry, ProgramBuffer& out)
+  RowScanner(const BinaryRaster& raster, const Settings& settings, const ScanGeometry& geometry)
       : raster_(raster),
         width_(raster.width()),
         wordCount_(raster.wordsPerRow()),
         yCompensation_(settings.yCompensationLines),
-        geometry_(geometry),
-        out_(out),
         burnSuffix_(" " + settings.powerCommand + "\n"),
-        starts_(width_),
-        ends_(width_),
-        here_(wordCount_),
-        above_(wordCount_),
-        below_(wordCount_),
-        runs_(wordCount_) {
-    for (std::uint32_t x = 0; x < width_; ++x) {
-      starts_.set(x, geometry.runStartMm(x), " S0\n");
-      ends_.set(x, geometry.runEndMm(x), "");
+        powerJoined_(burnSuffix_.size() <= kLongestJoinedPower),
+        columns_(width_, geometry, powerJoined_ ? burnSuffix_ : ""),
+        runs_(wordCount_),
+        textRuns_(wordCount_),
+        changes_(std::size_t{width_} + 1),
+        runRoom_(columns_.runRoom() + (powerJoined_ ? 0 : burnSuffix_.size())) {
+    if (width_ > 0) {
+      char text[kMaxNumberText];
+      rowEndText_.append("X").append(text, coordinateTextTo(text, geometry.rowEndRunEndMm(width_))).append(burnSuffix_);
     }
-    if (width_ > 0) rowEndRunEndMm_ = geometry.rowEndRunEndMm(width_);
-    rowEndText_ = "X" + formatSingle(rowEndRunEndMm_);
+    text_.resize(64 * runRoom_);
   }
 
-  // Leaves the runs of row y (lit here and, as the compensation asks, in
-  // the rows above and below) in runs_. Rows come in descending order, so
-  // the row read as "above" is next row's "here".
-  void loadRow(std::int64_t y) {
-    auto row = static_cast<std::uint32_t>(y);
-    if (yCompensation_ >= 1 && y == loadedHere_ - 1) {
-      std::swap(below_, here_);
-      std::swap(here_, above_);
-      hasBelow_ = true;
-    } else {
-      raster_.rowWords(row, here_.data());
-      hasBelow_ = false;
+  // Appends the runs of row y (lit here and, as the compensation asks, in
+  // the rows above and below) to `out`.
+  void writeRow(std::int64_t y, ProgramBuffer& out) {
+    loadRow(y);
+    // Rows of the same runs have the same text: only the first is scanned.
+    if (!textValid_ || runs_ != textRuns_) {
+      buildText();
+      std::swap(runs_, textRuns_);
+      textValid_ = true;
     }
-    loadedHere_ = y;
-    runs_ = here_;
-    if (yCompensation_ >= 1) {
-      raster_.rowWords(row - 1, above_.data());
-      for (std::size_t i = 0; i < wordCount_; ++i) runs_[i] &= above_[i];
-    }
-    if (yCompensation_ == 2) {
-      if (!hasBelow_) raster_.rowWords(row + 1, below_.data());
-      for (std::size_t i = 0; i < wordCount_; ++i) runs_[i] &= below_[i];
-    }
-  }
-
-  void writeRuns() {
-    const std::uint64_t* words = runs_.data();
-    std::uint32_t column = 0;
-    for (;;) {
-      std::uint32_t start = findColumn<true>(words, wordCount_, column, width_);
-      if (start == width_) return;
-      std::uint32_t end = findColumn<false>(words, wordCount_, start, width_);
-      if (end == width_) {
-        // Still burning at the row's end: closed there, uncompensated.
-        char* at = out_.reserve(ColumnTexts::kSlot + rowEndText_.size() + burnSuffix_.size());
-        at = starts_.copyTo(at, start);
-        at = std::copy(rowEndText_.begin(), rowEndText_.end(), at);
-        at = std::copy(burnSuffix_.begin(), burnSuffix_.end(), at);
-        out_.commit(at);
-        return;
-      }
-      if (geometry_.longEnough(starts_.value(start), ends_.value(end - 1))) {
-        char* at = out_.reserve(2 * ColumnTexts::kSlot + burnSuffix_.size());
-        at = starts_.copyTo(at, start);
-        at = ends_.copyTo(at, end - 1);
-        at = std::copy(burnSuffix_.begin(), burnSuffix_.end(), at);
-        out_.commit(at);
-      }
-      column = end;
-    }
+    out.append(std::string_view(text_.data(), textSize_));
   }
 
  private:
+  // Leaves in runs_ the columns lit in row y and, as the compensation asks,
+  // in the rows above and below it.
+  void loadRow(std::int64_t y) {
+    const auto row = static_cast<std::uint32_t>(y);
+    if (yCompensation_ == 2)
+      raster_.litInAll({row, row - 1, row + 1}, runs_.data());
+    else if (yCompensation_ == 1)
+      raster_.litInAll({row, row - 1}, runs_.data());
+    else
+      raster_.litInAll({row}, runs_.data());
+    // The next row reads one scan line that this one has not: the one above
+    // its own row above, or above this row when there is no compensation.
+    raster_.prefetchRow(row - (yCompensation_ >= 1 ? 2 : 1));
+  }
+
+  // Room for `size` more bytes of row text at the returned position.
+  char* makeRoom(char* at, std::size_t size) {
+    const std::size_t used = static_cast<std::size_t>(at - text_.data());
+    if (text_.size() - used < size) text_.resize(2 * (used + size));
+    return text_.data() + used;
+  }
+
+  // The columns where runs_ changes between dark and lit, in order; the
+  // column before the first counts as dark, and the padding after the last
+  // is dark.
+  std::size_t findChanges() {
+    std::uint32_t* out = changes_.data();
+    std::uint64_t before = 0;
+    for (std::size_t i = 0; i < wordCount_; ++i) {
+      const std::uint64_t bits = runs_[i];
+      // Column order from bit 0 up, so that each change is the lowest bit.
+      std::uint64_t changed = reverseBits(bits ^ ((bits >> 1) | (before << 63)));
+      before = bits & 1;
+      const auto base = static_cast<std::uint32_t>(i * 64);
+      for (; changed != 0; changed &= changed - 1) *out++ = base + static_cast<std::uint32_t>(__builtin_ctzll(changed));
+    }
+    return static_cast<std::size_t>(out - changes_.data());
+  }
+
+  static std::uint64_t reverseBits(std::uint64_t v) {
+    v = __builtin_bswap64(v);
+    v = ((v >> 4) & 0x0F0F0F0F0F0F0F0FULL) | ((v & 0x0F0F0F0F0F0F0F0FULL) << 4);
+    v = ((v >> 2) & 0x3333333333333333ULL) | ((v & 0x3333333333333333ULL) << 2);
+    return ((v >> 1) & 0x5555555555555555ULL) | ((v & 0x5555555555555555ULL) << 1);
+  }
+
+  // Changes come in pairs: a run's first lit column and the dark one after
+  // its last. A run without a dark column after it inside the row is still
+  // open at the row's end.
+  void buildText() {
+    const std::size_t changeCount = findChanges();
+    const std::uint32_t* changes = changes_.data();
+    const ColumnTable::View columns = columns_.view();
+    const std::string_view burnSuffix = powerJoined_ ? std::string_view() : std::string_view(burnSuffix_);
+    const std::uint32_t width = width_;
+    std::size_t pairs = changeCount / 2;
+    const bool openAtRowEnd = changeCount % 2 != 0 || (pairs > 0 && changes[2 * pairs - 1] == width);
+    if (changeCount % 2 == 0 && openAtRowEnd) --pairs;
+
+    char* at = makeRoom(text_.data(), (pairs + 1) * runRoom_ + rowEndText_.size());
+    for (std::size_t k = 0; k < pairs; ++k) {
+      // Both texts are copied; the run counts only if it passes the filter
+      // (a test that artwork with one-pixel specks would often mispredict).
+      const std::uint32_t start = changes[2 * k], last = changes[2 * k + 1] - 1;
+      char* end = columns.start(at, start);
+      end = columns.end(end, last);
+      end = std::copy(burnSuffix.begin(), burnSuffix.end(), end);
+      at = columns.endValue(last) > columns.shortRunBound(start) ? end : at;
+    }
+    if (openAtRowEnd) {
+      // Still burning at the row's end: closed there, uncompensated.
+      const std::uint32_t start = changes[2 * pairs];
+      at = columns.start(at, start);
+      at = std::copy(rowEndText_.begin(), rowEndText_.end(), at);
+    }
+    textSize_ = static_cast<std::size_t>(at - text_.data());
+  }
+
   const BinaryRaster& raster_;
   std::uint32_t width_;
   std::size_t wordCount_;
   std::int8_t yCompensation_;
-  const ScanGeometry& geometry_;
-  ProgramBuffer& out_;
   std::string burnSuffix_;
-  ColumnTexts starts_;
-  ColumnTexts ends_;
-  float rowEndRunEndMm_ = 0;
+  bool powerJoined_;
+  ColumnTable columns_;
   std::string rowEndText_;
-  std::vector<std::uint64_t> here_, above_, below_, runs_;
-  std::int64_t loadedHere_ = -2;
-  bool hasBelow_ = false;
+  std::vector<std::uint64_t> runs_;
+  // The text of the last row scanned, and its runs.
+  std::vector<std::uint64_t> textRuns_;
+  // Room for a change at every column and after the last.
+  std::vector<std::uint32_t> changes_;
+  std::size_t runRoom_;
+  std::vector<char> text_;
+  std::size_t textSize_ = 0;
+  bool textValid_ = false;
 };
 
 }  // namespace
@@ -163,19 +271,15 @@ void writeMachineProgram(const BinaryRaster& raster, const Settings& settings, P
   out.append("G90\nG0 X0 Y" + firstRowY + " " + settings.speedCommand + "\n" + settings.laserModeCommand + "\nM8\n");
   out.markWholeLines();
 
-  const std::string sweepEnd = "X" + formatDouble(geometry.sweepEndMm(width)) + " S0\n";
+  const std::string sweepEnd = std::string("X").append(formatDouble(geometry.sweepEndMm(width))).append(" S0\nG0 X0 Y");
   std::optional<RowScanner> scanner;
-  if (rows.runsPossible && rows.first >= rows.last) scanner.emplace(raster, settings, geometry, out);
+  if (rows.runsPossible && rows.first >= rows.last) scanner.emplace(raster, settings, geometry);
   for (std::int64_t y = rows.first; y >= rows.last; --y) {
     out.append("G1 ");
-    if (scanner) {
-      scanner->loadRow(y);
-      scanner->writeRuns();
-    }
-    char* at = out.reserve(sweepEnd.size() + 8 + kMaxNumberText);
+    if (scanner) scanner->writeRow(y, out);
+    char* at = out.reserve(sweepEnd.size() + kMaxNumberText + 1);
     at = std::copy(sweepEnd.begin(), sweepEnd.end(), at);
-    at = std::copy_n("G0 X0 Y", 7, at);
-    at = formatSingleTo(at, geometry.nextRowYMm(height, y));
+    at = coordinateTextTo(at, geometry.nextRowYMm(height, y));
     *at++ = '\n';
     out.commit(at);
     out.markWholeLines();

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <FreeImage.h>
+
+#include <cstring>
 #include <random>
 
 #include "support/scan_reference.h"
@@ -164,6 +167,75 @@ TEST(ScanWriter, FastPathMatchesReferenceOnRandomRasters) {
     writeMachineProgram(raster, s, out);
     ASSERT_EQ(out.text(), testing::referenceProgram(raster, s))
         << "width " << width << " height " << height << " dpi " << s.dpi << " y " << int(s.yCompensationLines);
+  }
+}
+
+// Rows the way artwork has them: runs of any length that cross word
+// boundaries, rows repeated from the one before, rows all lit or all dark.
+std::vector<std::string> artworkRows(std::mt19937& random, std::uint32_t width, std::uint32_t height) {
+  std::vector<std::string> rows;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    const unsigned kind = random() % 8;
+    if (kind == 0 && !rows.empty()) {
+      rows.push_back(rows.back());
+    } else if (kind == 1 || kind == 2) {
+      rows.emplace_back(width, kind == 1 ? '1' : '0');
+    } else {
+      std::string row;
+      const unsigned longest = 1 + random() % (kind == 3 ? 3 : 300);  // specks or long runs
+      while (row.size() < width) row.append(1 + random() % longest, random() % 2 ? '1' : '0');
+      row.resize(width);
+      // Sometimes a row differs from the one before in one pixel only.
+      if (kind == 4 && !rows.empty()) {
+        row = rows.back();
+        row[random() % width] ^= '0' ^ '1';
+      }
+      rows.push_back(row);
+    }
+  }
+  return rows;
+}
+
+// Wider rasters than above, every Y compensation in turn, long and empty
+// power texts, and coordinates of both signs and of every size.
+TEST(ScanWriter, FastPathMatchesReferenceOnArtworkLikeRasters) {
+  std::mt19937 random(20261223);
+  const std::uint32_t widths[] = {1, 63, 64, 65, 191, 192, 193, 511, 512, 513, 1000, 1024, 1025, 1999};
+  const std::int8_t yCompensations[] = {0, 1, 2, 3, -1, 127, -128};
+  const float dpis[] = {1200, 600, 2400, 1270, 0.5f, 25400000};
+  const float overscans[] = {3, 0, -2.5f, 1e6f};
+  const std::string powers[] = {"S1000", "", std::string(70, 'P')};
+  for (int round = 0; round < 120; ++round) {
+    const std::uint32_t width = widths[round % std::size(widths)];
+    const std::uint32_t height = round % 10 == 0 ? 1 + round % 3 : 1 + random() % 24;
+    Settings s = exampleSettings(yCompensations[round % std::size(yCompensations)]);
+    s.dpi = dpis[random() % std::size(dpis)];
+    s.overscanMm = overscans[random() % std::size(overscans)];
+    s.xCompensationMm = static_cast<float>(random() % 5) * 0.02f;
+    s.powerCommand = powers[random() % std::size(powers)];
+    BinaryRaster raster = BinaryRaster::fromRows(artworkRows(random, width, height));
+    StringProgram out;
+    writeMachineProgram(raster, s, out);
+    ASSERT_EQ(out.text(), testing::referenceProgram(raster, s))
+        << "round " << round << " width " << width << " height " << height << " dpi " << s.dpi << " y "
+        << int(s.yCompensationLines);
+  }
+}
+
+// A loaded picture may leave bits set past the last column of its scan
+// lines (the padding to whole bytes and words): they are not pixels.
+TEST(ScanWriter, BitsPastTheWidthAreNotPixels) {
+  for (int width : {5, 8, 63, 65, 100}) {
+    for (std::int8_t y : {0, 1, 2}) {
+      FIBITMAP* bits = FreeImage_Allocate(width, 3, 1);
+      ASSERT_NE(bits, nullptr);
+      for (int row = 0; row < 3; ++row) std::memset(FreeImage_GetScanLine(bits, row), 0xFF, FreeImage_GetPitch(bits));
+      BinaryRaster raster(bits);
+      StringProgram out;
+      writeMachineProgram(raster, exampleSettings(y), out);
+      EXPECT_EQ(out.text(), testing::referenceProgram(raster, exampleSettings(y))) << "width " << width;
+      EXPECT_EQ(out.text(), program(std::vector<std::string>(3, std::string(width, '1')), exampleSettings(y)));
+    }
   }
 }
 
