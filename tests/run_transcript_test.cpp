@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include <sys/resource.h>
+
 #include "support/images.h"
 #include "support/process.h"
 #include "support/scan_reference.h"
@@ -177,6 +179,36 @@ TEST(Run, SameBytesUnderAnyLocale) {
     EXPECT_EQ(readFile(dir / "b.nc"), program) << locale;
   }
   EXPECT_NE(plain.out.find("Overscan= 2.5mm"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vemo::testing
+
+namespace vemo::testing {
+namespace {
+
+// Running out of memory while the program is being made ends with an
+// abort report, and the incomplete program file is removed.
+TEST(Run, OutOfMemoryRemovesTheIncompleteProgram) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address-space limit cannot be combined with AddressSanitizer";
+#else
+  ScratchDir dir;
+  writeFile(dir / "Vemo.cfg", settingsText({"", "", "600", "3", "0", "0", "M4", "S1", "F1"}));
+  // Four million columns in one row: a small file, but the scan's
+  // per-column texts need hundreds of megabytes.
+  const unsigned width = 4000000;
+  writeFile(dir / "wide.pbm", "P4\n" + std::to_string(width) + " 1\n" + std::string(width / 8, '\x55'));
+  RunResult run = runVemo(dir.path(), {"wide.pbm"}, [] {
+    rlimit limit{300u << 20, 300u << 20};
+    ::setrlimit(RLIMIT_AS, &limit);
+  });
+  EXPECT_EQ(run.err, "\nAborting due to runtime error 4 (out of memory)\n\n");
+  EXPECT_EQ(run.status, 4);
+  EXPECT_NE(run.out.find("Image is 4000000 * 1 pixels\r\n"), std::string::npos) << run.out;
+  EXPECT_TRUE(run.out.ends_with("Converting to G-code\r\n")) << run.out;
+  EXPECT_FALSE(fileExists(dir / "wide.nc"));
+#endif
 }
 
 }  // namespace

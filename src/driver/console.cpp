@@ -143,6 +143,7 @@ void failureStop(std::string_view message) {
 
 std::string abortReport(RuntimeError error, int line) {
   if (error == RuntimeError::kInterrupted) return std::string(kInterruptReport);
+  if (error == RuntimeError::kOutOfMemory) return "\nAborting due to runtime error 4 (out of memory)\n\n";
   const char* message = error == RuntimeError::kFileNotFound ? "file not found" : "file I/O error";
   char text[160];
   int size = std::snprintf(text, sizeof text, "\nAborting due to runtime error %d (%s) at line %d of Vemo()\n\n",

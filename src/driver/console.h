@@ -28,15 +28,15 @@ void waitForKey();
 [[noreturn]] void failureStop(std::string_view message);
 
 // Runtime errors that end a run with an abort report on standard error.
-enum class RuntimeError { kFileNotFound = 2, kFileIo = 3, kInterrupted = 9 };
+enum class RuntimeError { kFileNotFound = 2, kFileIo = 3, kOutOfMemory = 4, kInterrupted = 9 };
 // The line of the file check on the machine program, as the report shows it.
 inline constexpr int kOutputCheckLine = 145;
 
-// Closes every open file, writes the abort report of a failed file check and
-// exits with the error number as status.
+// Closes every open file, writes the abort report and exits with the error
+// number as status. `line` is the file check's line; other errors have none.
 [[noreturn]] void runFailure(RuntimeError error, int line);
 
-// The abort report of a failed file check, as written to standard error.
+// The abort report, as written to standard error.
 std::string abortReport(RuntimeError error, int line);
 // The abort report of the keyboard interrupt.
 inline constexpr std::string_view kInterruptReport =

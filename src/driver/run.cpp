@@ -1,6 +1,7 @@
 #include "driver/run.h"
 
 #include <cmath>
+#include <new>
 #include <string>
 
 #include <sys/stat.h>
@@ -44,10 +45,7 @@ bool sameFile(const std::string& a, const std::string& b) {
          first.st_ino == second.st_ino;
 }
 
-}  // namespace
-
-int runConverter(int argc, const char* const* argv) {
-  installSignalHandlers();
+int runStages(int argc, const char* const* argv) {
   clearConsole();
   consoleLine("PCB raster to G-code converter");
   consoleLine("");
@@ -75,6 +73,18 @@ int runConverter(int argc, const char* const* argv) {
   consoleLine("Press any key to exit");
   waitForKey();
   return 0;
+}
+
+}  // namespace
+
+int runConverter(int argc, const char* const* argv) {
+  installSignalHandlers();
+  try {
+    return runStages(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // An open program file was removed on the way out: it is incomplete.
+    runFailure(RuntimeError::kOutOfMemory, 0);
+  }
 }
 
 }  // namespace vemo

@@ -131,8 +131,9 @@ long double availableMemoryBytes() {
   return static_cast<long double>(::sysconf(_SC_PHYS_PAGES)) * ::sysconf(_SC_PAGESIZE);
 }
 
-// The scan keeps the texts of a run's start and end for every column.
-constexpr long double kScanBytesPerColumn = 80;
+// The scan keeps the texts of a run's start and end for every column: a
+// record of at least 64 bytes, and about 90 more while the records are made.
+constexpr long double kScanBytesPerColumn = 160;
 
 // Reads the picture's header alone and tells whether converting it would
 // need more memory than there is: the library fills a picture's memory

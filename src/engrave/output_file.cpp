@@ -87,7 +87,7 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
 }
 
 OutputFile::~OutputFile() {
-  if (fd_ >= 0) close();
+  if (fd_ >= 0) abandon();
 }
 
 void OutputFile::deliver(const char* bytes, std::size_t size) {
@@ -106,13 +106,17 @@ void OutputFile::close() {
   }
 }
 
-void OutputFile::failWrite() {
+void OutputFile::abandon() {
   setAbortCloser(nullptr);
   gOpenOutput = nullptr;
   ::close(fd_);
   fd_ = -1;
   // A partial program never switches the laser off: it must not be run.
   ::unlink(path_.c_str());
+}
+
+void OutputFile::failWrite() {
+  abandon();
   runFailure(RuntimeError::kFileIo, kOutputCheckLine);
 }
 

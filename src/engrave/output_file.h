@@ -41,7 +41,9 @@ class ProgramBuffer {
   }
 
   // Everything appended so far ends with a line feed.
-  void markWholeLines() { wholeLines_.store(static_cast<std::size_t>(end_ - data_), std::memory_order_relaxed); }
+  // The release order keeps the bytes ahead of the count for the interrupt
+  // handler, which runs on this same thread.
+  void markWholeLines() { wholeLines_.store(static_cast<std::size_t>(end_ - data_), std::memory_order_release); }
 
   // Hands on everything appended so far.
   void flush();
@@ -51,7 +53,7 @@ class ProgramBuffer {
   virtual void deliver(const char* bytes, std::size_t size) = 0;
 
   const char* data() const { return data_; }
-  std::size_t wholeLineBytes() const { return wholeLines_.load(std::memory_order_relaxed); }
+  std::size_t wholeLineBytes() const { return wholeLines_.load(std::memory_order_acquire); }
 
  private:
   void makeRoom(std::size_t size);
@@ -87,6 +89,8 @@ class OutputFile final : public ProgramBuffer {
   // Creates or empties the file; on failure the run ends with "file not
   // found" at the output check line.
   explicit OutputFile(std::string path);
+  // A file that was not closed is incomplete (the run failed on the way):
+  // it is removed, since it never switches the laser off.
   ~OutputFile() override;
 
   // Writes what is left and closes the file; a failure removes the file and
@@ -98,6 +102,7 @@ class OutputFile final : public ProgramBuffer {
 
  private:
   static void closeOnAbort();
+  void abandon();
   [[noreturn]] void failWrite();
 
   std::string path_;
