@@ -1,5 +1,6 @@
 #include "child_run.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 
@@ -32,8 +33,8 @@ ChildResult runChild(const std::vector<std::string>& arguments, const std::strin
   if (child < 0) return result;
   int status = 0;
   rusage usage{};
-  while (::wait4(child, &status, 0, &usage) < 0) {
-  }
+  while (::wait4(child, &status, 0, &usage) < 0)
+    if (errno != EINTR) return result;
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   result.peakMiB = usage.ru_maxrss / 1024.0;  // kibibytes on Linux
   result.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
