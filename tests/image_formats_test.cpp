@@ -7,15 +7,12 @@
 #include "support/images.h"
 #include "support/process.h"
 #include "support/scan_reference.h"
+#include "support/transcript.h"
 
 namespace vemo::testing {
 namespace {
 
-std::string lines(const std::vector<std::string>& texts) {
-  std::string out;
-  for (const std::string& text : texts) out += text + "\r\n";
-  return out;
-}
+std::string lines(const std::vector<std::string>& texts) { return consoleLines(texts); }
 
 Settings settings254() {
   Settings s;
