@@ -12,8 +12,6 @@
 namespace vemo::testing {
 namespace {
 
-std::string lines(const std::vector<std::string>& texts) { return consoleLines(texts); }
-
 Settings settings254() {
   Settings s;
   s.dpi = 254;  // one pixel is 0.1 mm
@@ -26,7 +24,7 @@ Settings settings254() {
 
 std::string consoleUpToImage(const std::string& file) {
   std::string base = file.substr(0, file.rfind('.'));
-  return lines({"PCB raster to G-code converter", "", "Reading parameters file Vemo.cfg", "Source file is " + file,
+  return consoleLines({"PCB raster to G-code converter", "", "Reading parameters file Vemo.cfg", "Source file is " + file,
                 "Destination file is " + base + ".nc", "DPI= 254", "Overscan= 1mm", "X compensation =  0mm",
                 "Y compensation =  0 line", "Laser mode is M4", "Power command is S1000", "Speed command is F1200"});
 }
@@ -87,20 +85,14 @@ TEST_P(ImageFormats, BurnsTheLitPixels) {
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.status, 0);
   if (c.lit.empty()) {
-    EXPECT_EQ(run.out, consoleUpToImage(c.file) + lines({c.report}));
+    EXPECT_EQ(run.out, consoleUpToImage(c.file) + consoleLines({c.report}));
     EXPECT_FALSE(fileExists(nc));
     return;
   }
   EXPECT_EQ(run.out, consoleUpToImage(c.file) + c.report +
-                         lines({"Image loaded successfully", "Converting to G-code", "Conversion done!", "",
+                         consoleLines({"Image loaded successfully", "Converting to G-code", "Conversion done!", "",
                                 "Press any key to exit"}));
   EXPECT_EQ(readFile(nc), referenceProgram(BinaryRaster::fromRows(c.lit), settings254()));
-}
-
-std::string sizes(const char* pixels, const char* mm, const char* total) {
-  return lines({std::string("Image is ") + pixels + " pixels",
-                std::string("Engraving area (without overscan) is") + mm + " mm.",
-                std::string("Total scan area (with overscan) is") + total + " mm."});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -108,33 +100,33 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ImageCase{"GreyPngThreshold127", "grey.png",
                   [](const std::string& p) { return saveGrey(p, FIF_PNG, {{126, 127, 127, 126}, {0, 255, 255, 255}}); },
-                  {"0110", "0111"}, sizes("4 * 2", " 0.4 * 0.2", " 2.4 * 0.2")},
+                  {"0110", "0111"}, imageSizes("4 * 2", " 0.4 * 0.2", " 2.4 * 0.2")},
         ImageCase{"ColourPngByLuminance", "colour.png",
                   [](const std::string& p) { return saveColour(p, FIF_PNG, {{0, 255, 100, 200}, {200, 100, 255, 0}}, 40); },
-                  {"0101", "1010"}, sizes("4 * 2", " 0.4 * 0.2", " 2.4 * 0.2")},
+                  {"0101", "1010"}, imageSizes("4 * 2", " 0.4 * 0.2", " 2.4 * 0.2")},
         // A one-bit picture burns its stored 1 bits, whatever colour its
         // palette gives them.
         ImageCase{"OneBitPngWhiteFirstPaletteKeepsStoredBits", "inverted.png",
                   [](const std::string& p) { return saveWhiteFirstPalettePng(p, {"1100", "0011", "1001"}); },
-                  {"1100", "0011", "1001"}, sizes("4 * 3", " 0.4 * 0.3", " 2.4 * 0.3")},
+                  {"1100", "0011", "1001"}, imageSizes("4 * 3", " 0.4 * 0.3", " 2.4 * 0.3")},
         ImageCase{"OneBitBmpWhiteFirstPaletteKeepsStoredBits", "inverted.bmp",
                   [](const std::string& p) { return saveOneBit(p, FIF_BMP, {"1100", "0011", "1001", "1111"}, true); },
-                  {"1100", "0011", "1001", "1111"}, sizes("4 * 4", " 0.4 * 0.4", " 2.4 * 0.4")},
+                  {"1100", "0011", "1001", "1111"}, imageSizes("4 * 4", " 0.4 * 0.4", " 2.4 * 0.4")},
         ImageCase{"GreyJpeg", "board.jpg", [](const std::string& p) { return saveGrey(p, FIF_JPEG, halves(16, 8)); },
-                  std::vector<std::string>(8, "1111111100000000"), sizes("16 * 8", " 1.6 * 0.8", " 3.6 * 0.8")},
+                  std::vector<std::string>(8, "1111111100000000"), imageSizes("16 * 8", " 1.6 * 0.8", " 3.6 * 0.8")},
         ImageCase{"GreyBmp", "board.bmp",
                   [](const std::string& p) { return saveGrey(p, FIF_BMP, {{0, 200, 200, 0, 255}}); }, {"01101"},
-                  sizes("5 * 1", " 0.5 * 0.1", " 2.5 * 0.1")},
+                  imageSizes("5 * 1", " 0.5 * 0.1", " 2.5 * 0.1")},
         ImageCase{"GreyTiff", "board.tif",
                   [](const std::string& p) { return saveGrey(p, FIF_TIFF, {{255, 0}, {0, 255}}); }, {"10", "01"},
-                  sizes("2 * 2", " 0.2 * 0.2", " 2.2 * 0.2")},
+                  imageSizes("2 * 2", " 0.2 * 0.2", " 2.2 * 0.2")},
         ImageCase{"Gif", "board.gif",
                   [](const std::string& p) { return saveGrey(p, FIF_GIF, {{255, 255, 0}, {0, 127, 126}}); },
-                  {"110", "010"}, sizes("3 * 2", " 0.3 * 0.2", " 2.3 * 0.2")},
+                  {"110", "010"}, imageSizes("3 * 2", " 0.3 * 0.2", " 2.3 * 0.2")},
         // Sixteen-bit samples count by their top 8 bits.
         ImageCase{"Grey16BitPng", "deep.png",
                   [](const std::string& p) { return saveGrey16(p, {{0x7F00, 0x7EFF, 0xFFFF, 0}}); }, {"1010"},
-                  sizes("4 * 1", " 0.4 * 0.1", " 2.4 * 0.1")},
+                  imageSizes("4 * 1", " 0.4 * 0.1", " 2.4 * 0.1")},
         ImageCase{"Colour48BitPng", "deep-colour.png",
                   [](const std::string& p) {
                     return saveTyped<FIRGB16>(p, FIF_PNG, FIT_RGB16, 48, 3, 1, [](FIRGB16& px, int x, int) {
@@ -142,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                       px = FIRGB16{level, level, level};
                     });
                   },
-                  {"101"}, sizes("3 * 1", " 0.3 * 0.1", " 2.3 * 0.1")},
+                  {"101"}, imageSizes("3 * 1", " 0.3 * 0.1", " 2.3 * 0.1")},
         // Floating-point samples are scaled from the darkest to the lightest.
         ImageCase{"FloatTiff", "float.tif",
                   [](const std::string& p) {
@@ -151,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                       px = levels[x];
                     });
                   },
-                  {"1010"}, sizes("4 * 1", " 0.4 * 0.1", " 2.4 * 0.1")},
+                  {"1010"}, imageSizes("4 * 1", " 0.4 * 0.1", " 2.4 * 0.1")},
         ImageCase{"FloatColourTiff", "float-colour.tif",
                   [](const std::string& p) {
                     return saveTyped<FIRGBF>(p, FIF_TIFF, FIT_RGBF, 96, 3, 1, [](FIRGBF& px, int x, int) {
@@ -159,15 +151,15 @@ INSTANTIATE_TEST_SUITE_P(
                       px = FIRGBF{levels[x], levels[x], levels[x]};
                     });
                   },
-                  {"010"}, sizes("3 * 1", " 0.3 * 0.1", " 2.3 * 0.1")},
+                  {"010"}, imageSizes("3 * 1", " 0.3 * 0.1", " 2.3 * 0.1")},
         // The contents decide the format, not the extension.
         ImageCase{"PngNamedBmp", "actually-png.bmp",
                   [](const std::string& p) { return saveGrey(p, FIF_PNG, {{255, 0, 255}}); }, {"101"},
-                  sizes("3 * 1", " 0.3 * 0.1", " 2.3 * 0.1")},
+                  imageSizes("3 * 1", " 0.3 * 0.1", " 2.3 * 0.1")},
         // Wireless bitmaps have no signature: the extension names the format.
         ImageCase{"WbmpKnownByItsExtensionOnly", "board.wbmp",
                   [](const std::string& p) { return saveOneBit(p, FIF_WBMP, {"10110", "01001"}, false); },
-                  {"10110", "01001"}, sizes("5 * 2", " 0.5 * 0.2", " 2.5 * 0.2")},
+                  {"10110", "01001"}, imageSizes("5 * 2", " 0.5 * 0.2", " 2.5 * 0.2")},
         ImageCase{"TextWithImageExtension", "notes.png",
                   [](const std::string& p) {
                     writeFile(p, "not a picture at all\n");
@@ -262,8 +254,8 @@ TEST(ImageLibrary, DiagnosticsStayOffTheConsole) {
   RunResult run = runVemo(dir.path(), {"tagged.tif"});
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, consoleUpToImage("tagged.tif") + sizes("2 * 1", " 0.2 * 0.1", " 2.2 * 0.1") +
-                         lines({"Image loaded successfully", "Converting to G-code", "Conversion done!", "",
+  EXPECT_EQ(run.out, consoleUpToImage("tagged.tif") + imageSizes("2 * 1", " 0.2 * 0.1", " 2.2 * 0.1") +
+                         consoleLines({"Image loaded successfully", "Converting to G-code", "Conversion done!", "",
                                 "Press any key to exit"}));
   EXPECT_EQ(readFile(dir / "tagged.nc"), referenceProgram(BinaryRaster::fromRows({"10"}), settings254()));
 }

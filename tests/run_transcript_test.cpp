@@ -14,14 +14,12 @@
 namespace vemo::testing {
 namespace {
 
-std::string lines(const std::vector<std::string>& texts) { return consoleLines(texts); }
-
-const std::string kBanner = lines({"PCB raster to G-code converter", ""});
-const std::string kReading = lines({"Reading parameters file Vemo.cfg"});
+const std::string kBanner = consoleLines({"PCB raster to G-code converter", ""});
+const std::string kReading = consoleLines({"Reading parameters file Vemo.cfg"});
 
 // The settings of the run shown in the converter's documentation.
 const std::vector<std::string> kTranscriptSettings = {"art/", "cnc/", "600", "3", "0.08", "1", "M4", "S800", "F2400"};
-const std::string kTranscriptReport = lines({
+const std::string kTranscriptReport = consoleLines({
     "Source file is art/top layer.png",
     "Destination file is cnc/top layer.nc",
     "DPI= 600",
@@ -46,7 +44,7 @@ TEST(Run, DocumentedTranscriptEndToEnd) {
 
   RunResult run = runVemo(dir.path(), {"top", "layer.png"});
   EXPECT_EQ(run.out, kBanner + kReading + kTranscriptReport +
-                         lines({"Image is 1000 * 600 pixels", "Engraving area (without overscan) is 42.33 * 25.4 mm.",
+                         consoleLines({"Image is 1000 * 600 pixels", "Engraving area (without overscan) is 42.33 * 25.4 mm.",
                                 "Total scan area (with overscan) is 48.33 * 25.4 mm.", "Image loaded successfully",
                                 "Converting to G-code", "Conversion done!", "", "Press any key to exit"}));
   EXPECT_EQ(run.err, "");
@@ -76,7 +74,7 @@ TEST(Run, MissingDestinationFolderAbortsWithError2) {
 
   RunResult run = runVemo(dir.path(), {"top", "layer.png"});
   EXPECT_EQ(run.out, kBanner + kReading + kTranscriptReport +
-                         lines({"Image is 8 * 2 pixels", "Engraving area (without overscan) is 0.34 * 0.08 mm.",
+                         consoleLines({"Image is 8 * 2 pixels", "Engraving area (without overscan) is 0.34 * 0.08 mm.",
                                 "Total scan area (with overscan) is 6.34 * 0.08 mm.", "Image loaded successfully",
                                 "Converting to G-code"}));
   EXPECT_EQ(run.err, "\nAborting due to runtime error 2 (file not found) at line 145 of Vemo()\n\n");
@@ -88,7 +86,7 @@ TEST(Run, NoArgumentStopsBeforeTheSettings) {
   ScratchDir dir;  // no Vemo.cfg: it must not be looked for
   for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{""}}) {
     RunResult run = runVemo(dir.path(), args);
-    EXPECT_EQ(run.out, kBanner + lines({"PCB filename missing!"}));
+    EXPECT_EQ(run.out, kBanner + consoleLines({"PCB filename missing!"}));
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.status, 0);
   }
@@ -97,7 +95,7 @@ TEST(Run, NoArgumentStopsBeforeTheSettings) {
 TEST(Run, UnreadableSettingsFileStops) {
   ScratchDir dir;
   RunResult missing = runVemo(dir.path(), {"board.png"});
-  EXPECT_EQ(missing.out, kBanner + kReading + lines({"Could not read Vemo.cfg!"}));
+  EXPECT_EQ(missing.out, kBanner + kReading + consoleLines({"Could not read Vemo.cfg!"}));
   EXPECT_EQ(missing.err, "");
   EXPECT_EQ(missing.status, 0);
 
@@ -134,7 +132,7 @@ TEST(Run, UnusableSettingsStopBeforeTheImage) {
     ASSERT_TRUE(saveGrey(dir / "board.png", FIF_PNG, blankRows(4, 4)));
     RunResult run = runVemo(dir.path(), {"board.png"});
     EXPECT_EQ(run.out, kBanner + kReading +
-                           lines({"Source file is board.png", "Destination file is board.nc",
+                           consoleLines({"Source file is board.png", "Destination file is board.nc",
                                   std::string("DPI=") + c.shownDpi, std::string("Overscan=") + c.shownOverscan + "mm",
                                   std::string("X compensation = ") + c.shownCompensation + "mm",
                                   "Y compensation =  0 line", "Laser mode is M4", "Power command is S1",
@@ -151,7 +149,7 @@ TEST(Run, SettingTextsReachConsoleAndProgramByteForByte) {
   ASSERT_TRUE(saveGrey(dir / "b.bmp", FIF_BMP, {{255, 255, 0}}));
   RunResult run = runVemo(dir.path(), {"b.bmp"});
   EXPECT_EQ(run.out, kBanner + kReading +
-                         lines({"Source file is b.bmp", "Destination file is b.nc", "DPI= 254", "Overscan= 1mm",
+                         consoleLines({"Source file is b.bmp", "Destination file is b.nc", "DPI= 254", "Overscan= 1mm",
                                 "X compensation =  0mm", "Y compensation = -1 line", "Laser mode is M4  ",
                                 "Power command is S1000 ' full", "Speed command is \xC3\xA9" "F9", "Image is 3 * 1 pixels",
                                 "Engraving area (without overscan) is 0.3 * 0.1 mm.",

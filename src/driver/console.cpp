@@ -141,6 +141,9 @@ void failureStop(std::string_view message) {
   endRun(0);
 }
 
+namespace {
+
+// The report that runFailure writes to standard error.
 std::string abortReport(RuntimeError error, int line) {
   if (error == RuntimeError::kInterrupted) return std::string(kInterruptReport);
   if (error == RuntimeError::kOutOfMemory) return "\nAborting due to runtime error 4 (out of memory)\n\n";
@@ -150,6 +153,8 @@ std::string abortReport(RuntimeError error, int line) {
                            static_cast<int>(error), message, line);
   return std::string(text, static_cast<std::size_t>(size));
 }
+
+}  // namespace
 
 void runFailure(RuntimeError error, int line) {
   sigset_t interrupt;

@@ -6,7 +6,6 @@
 // runFailure (an abort report on standard error, no key wait).
 #pragma once
 
-#include <string>
 #include <string_view>
 
 namespace vemo {
@@ -36,8 +35,6 @@ inline constexpr int kOutputCheckLine = 145;
 // number as status. `line` is the file check's line; other errors have none.
 [[noreturn]] void runFailure(RuntimeError error, int line);
 
-// The abort report, as written to standard error.
-std::string abortReport(RuntimeError error, int line);
 // The abort report of the keyboard interrupt.
 inline constexpr std::string_view kInterruptReport =
     "\nAborting due to runtime error 9 (\"interrupted\" signal)\n\n";
