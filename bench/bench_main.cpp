@@ -3,6 +3,7 @@
 // and exits with 1 when a target is missed.
 //
 //   vemo_bench --vemo PATH [--scratch DIR] [--shared DIR] [--passes N]
+//              (--shared: the real boards; the build's VEMO_BOARD_IMAGES unless given)
 //              [--sizes A,B,C] [--stripes N] [--flat N] [--only TEXT]
 //   vemo_bench --floor IMAGE OUTPUT BYTES      (the measured floor child)
 #include <algorithm>
@@ -198,6 +199,7 @@ Options parse(int argc, char** argv) {
   Options options;
   const char* tmp = std::getenv("TMPDIR");
   options.scratch = (fs::path(tmp && *tmp ? tmp : "/tmp") / "vemo-bench").string();
+  options.shared = VEMO_BOARD_IMAGES;
   for (int i = 1; i < argc; ++i) {
     const std::string flag = argv[i];
     if (i + 1 >= argc) throw std::invalid_argument("missing value after " + flag);

@@ -8,7 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "engrave/output_file.h"
+#include "engrave/program_buffer.h"
 
 namespace vemo::bench {
 

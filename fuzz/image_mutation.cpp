@@ -127,106 +127,133 @@ std::string sanitizerReport(const Slot& slot) {
   return report;
 }
 
-}  // namespace
+struct Options {
+  std::string converter;
+  fs::path work;
+  std::chrono::seconds duration;
+  std::uint64_t seed;
+};
 
-int main(int argc, char** argv) {
-  if (argc < 4) {
-    std::fprintf(stderr, "usage: %s CONVERTER WORK_FOLDER SECONDS [SEED]\n", argv[0]);
-    return 2;
+// The converter's run in a slot: the mutated picture it reads and what it
+// made of it.
+struct Outcome {
+  std::string out, err, report;
+  int status;
+};
+
+class MutationRun {
+ public:
+  explicit MutationRun(const Options& options)
+      : options_(options), random_(options.seed), fixtures_(makeFixtures()), findings_(options.work / "findings") {
+    fs::create_directories(findings_);
+    long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
+    slots_.resize(static_cast<std::size_t>(std::clamp(cores / 2, 1L, 4L)));
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+      slots_[i].folder = options.work / ("slot-" + std::to_string(i));
+      fs::remove_all(slots_[i].folder);
+      fs::create_directories(slots_[i].folder);
+      writeAll(slots_[i].folder / "Vemo.cfg", "\n\n254\n1\n0.05\n1\nM4\nS1\nF1\n");
+    }
   }
-  const std::string converter = fs::absolute(argv[1]).string();
-  const fs::path work = fs::absolute(argv[2]);
-  const auto duration = std::chrono::seconds(std::atol(argv[3]));
-  const std::uint64_t seed = argc > 4 ? std::strtoull(argv[4], nullptr, 10) : std::random_device{}();
-  std::mt19937_64 random(seed);
-  std::printf("image mutation: seed %llu, %lld s\n", static_cast<unsigned long long>(seed),
-              static_cast<long long>(duration.count()));
 
-  const std::vector<Fixture> fixtures = makeFixtures();
-  const fs::path findings = work / "findings";
-  fs::create_directories(findings);
-  long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
-  std::vector<Slot> slots(static_cast<std::size_t>(std::clamp(cores / 2, 1L, 4L)));
-  for (std::size_t i = 0; i < slots.size(); ++i) {
-    slots[i].folder = work / ("slot-" + std::to_string(i));
-    fs::remove_all(slots[i].folder);
-    fs::create_directories(slots[i].folder);
-    writeAll(slots[i].folder / "Vemo.cfg", "\n\n254\n1\n0.05\n1\nM4\nS1\nF1\n");
-  }
-
-  std::map<std::string, long> outcomes;
-  std::map<std::string, long> runsOf;
-  long runs = 0, found = 0, refusedAllocations = 0;
-  const auto end = Clock::now() + duration;
-  auto busy = [&] { return std::any_of(slots.begin(), slots.end(), [](const Slot& s) { return s.pid > 0; }); };
-
-  while (Clock::now() < end || busy()) {
-    for (Slot& slot : slots) {
-      if (slot.pid > 0 || Clock::now() >= end) continue;
-      for (const auto& entry : fs::directory_iterator(slot.folder))
-        if (entry.path().filename() != "Vemo.cfg") fs::remove_all(entry.path());
-      slot.fixture = &fixtures[random() % fixtures.size()];
-      slot.image = "board." + slot.fixture->extension;
-      writeAll(slot.folder / slot.image, mutate(slot.fixture->bytes, random));
-      slot.started = Clock::now();
-      slot.pid = ::fork();
-      if (slot.pid == 0) {
-        if (::chdir(slot.folder.c_str()) != 0) ::_exit(126);
-        int in = ::open("/dev/null", O_RDONLY);
-        int out = ::open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = ::open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(in, 0), ::dup2(out, 1), ::dup2(err, 2);
-        // Reports go to files: the converter sends standard error away
-        // while the library loads. Allocations beyond 2 GB fail as they
-        // would on a machine without the memory.
-        ::setenv("ASAN_OPTIONS", "log_path=sanitizer:allocator_may_return_null=1:max_allocation_size_mb=2048", 1);
-        ::setenv("UBSAN_OPTIONS", "log_path=sanitizer:print_stacktrace=1:halt_on_error=1", 1);
-        ::execl(converter.c_str(), converter.c_str(), slot.image.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
+  // Keeps every slot busy until the time is up, then waits for the last runs.
+  void run() {
+    const auto end = Clock::now() + options_.duration;
+    while (Clock::now() < end || busy()) {
+      if (Clock::now() < end)
+        for (Slot& slot : slots_)
+          if (slot.pid <= 0) start(slot);
+      int status = 0;
+      pid_t ended = ::waitpid(-1, &status, WNOHANG);
+      if (ended <= 0) {
+        killOverdue();
+        ::usleep(5000);  // a run takes some tens of milliseconds at the least
+        continue;
       }
+      auto slot = std::find_if(slots_.begin(), slots_.end(), [ended](const Slot& s) { return s.pid == ended; });
+      if (slot != slots_.end()) collect(*slot, status);
     }
+  }
 
-    int status = 0;
-    pid_t ended = ::waitpid(-1, &status, WNOHANG);
-    if (ended <= 0) {
-      for (Slot& slot : slots)
-        if (slot.pid > 0 && Clock::now() - slot.started > std::chrono::seconds(60)) ::kill(slot.pid, SIGKILL);
-      ::usleep(5000);  // a run takes some tens of milliseconds at the least
-      continue;
-    }
-    auto slot = std::find_if(slots.begin(), slots.end(), [ended](const Slot& s) { return s.pid == ended; });
-    if (slot == slots.end()) continue;
-    slot->pid = -1;
-    ++runs;
-    ++runsOf[slot->fixture->name];
-    const std::string out = readAll(slot->folder / "out.txt");
-    const std::string err = readAll(slot->folder / "err.txt");
-    std::string report = sanitizerReport(*slot);
+  int summary() const {
+    std::printf("image mutation: %ld runs of the converter", runs_);
+    for (const auto& [name, count] : runsOf_) std::printf(", %s %ld", name.c_str(), count);
+    std::printf("\noutcomes:");
+    for (const auto& [name, count] : outcomes_) std::printf(" \"%s\" %ld;", name.c_str(), count);
+    std::printf(" findings %ld\n", found_);
+    std::printf("runs in which an allocation over 2 GB was refused: %ld\n", refusedAllocations_);
+    return found_ == 0 ? 0 : 1;
+  }
+
+ private:
+  bool busy() const {
+    return std::any_of(slots_.begin(), slots_.end(), [](const Slot& s) { return s.pid > 0; });
+  }
+
+  void start(Slot& slot) {
+    for (const auto& entry : fs::directory_iterator(slot.folder))
+      if (entry.path().filename() != "Vemo.cfg") fs::remove_all(entry.path());
+    slot.fixture = &fixtures_[random_() % fixtures_.size()];
+    slot.image = "board." + slot.fixture->extension;
+    writeAll(slot.folder / slot.image, mutate(slot.fixture->bytes, random_));
+    slot.started = Clock::now();
+    slot.pid = ::fork();
+    if (slot.pid == 0) runConverter(slot);
+  }
+
+  [[noreturn]] void runConverter(const Slot& slot) const {
+    if (::chdir(slot.folder.c_str()) != 0) ::_exit(126);
+    int in = ::open("/dev/null", O_RDONLY);
+    int out = ::open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = ::open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(in, 0), ::dup2(out, 1), ::dup2(err, 2);
+    // Reports go to files: the converter sends standard error away while
+    // the library loads. Allocations beyond 2 GB fail as they would on a
+    // machine without the memory.
+    ::setenv("ASAN_OPTIONS", "log_path=sanitizer:allocator_may_return_null=1:max_allocation_size_mb=2048", 1);
+    ::setenv("UBSAN_OPTIONS", "log_path=sanitizer:print_stacktrace=1:halt_on_error=1", 1);
+    ::execl(options_.converter.c_str(), options_.converter.c_str(), slot.image.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+
+  void killOverdue() {
+    for (Slot& slot : slots_)
+      if (slot.pid > 0 && Clock::now() - slot.started > std::chrono::seconds(60)) ::kill(slot.pid, SIGKILL);
+  }
+
+  void collect(Slot& slot, int status) {
+    slot.pid = -1;
+    ++runs_;
+    ++runsOf_[slot.fixture->name];
+    Outcome outcome{readAll(slot.folder / "out.txt"), readAll(slot.folder / "err.txt"), sanitizerReport(slot), status};
     // An allocation over the limit only warns, and the library goes on as
     // with no memory to be had: that is the run working as it should.
-    if (report.find("ERROR:") == std::string::npos && report.find("runtime error") == std::string::npos &&
-        report.find("failed to allocate") != std::string::npos) {
-      ++refusedAllocations;
-      report.clear();
+    if (outcome.report.find("ERROR:") == std::string::npos &&
+        outcome.report.find("runtime error") == std::string::npos &&
+        outcome.report.find("failed to allocate") != std::string::npos) {
+      ++refusedAllocations_;
+      outcome.report.clear();
     }
-    std::string outcome;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && err.empty() && report.empty())
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && outcome.err.empty() && outcome.report.empty())
       for (const char* ending : kEndings)
-        if (out.ends_with(ending)) outcome = std::string(ending, std::strlen(ending) - 2);
-    if (!outcome.empty()) {
-      ++outcomes[outcome];
-      continue;
-    }
-    ++found;
-    const fs::path kept = findings / (std::to_string(found) + "-" + slot->fixture->name);
+        if (outcome.out.ends_with(ending)) {
+          ++outcomes_[std::string(ending, std::strlen(ending) - 2)];
+          return;
+        }
+    keepFinding(slot, outcome);
+  }
+
+  void keepFinding(const Slot& slot, const Outcome& outcome) {
+    ++found_;
+    const fs::path kept = findings_ / (std::to_string(found_) + "-" + slot.fixture->name);
     fs::create_directories(kept);
-    fs::copy_file(slot->folder / slot->image, kept / slot->image, fs::copy_options::overwrite_existing);
-    writeAll(kept / "out.txt", out);
-    writeAll(kept / "err.txt", err + report);
-    const std::string how = WIFEXITED(status) ? "status " + std::to_string(WEXITSTATUS(status))
-                                              : "signal " + std::to_string(WTERMSIG(status));
-    std::printf("FINDING %ld (%s, %s): kept in %s\n", found, slot->fixture->name.c_str(), how.c_str(), kept.c_str());
-    std::istringstream lines(err + report);
+    fs::copy_file(slot.folder / slot.image, kept / slot.image, fs::copy_options::overwrite_existing);
+    writeAll(kept / "out.txt", outcome.out);
+    writeAll(kept / "err.txt", outcome.err + outcome.report);
+    const std::string how = WIFEXITED(outcome.status) ? "status " + std::to_string(WEXITSTATUS(outcome.status))
+                                                      : "signal " + std::to_string(WTERMSIG(outcome.status));
+    std::printf("FINDING %ld (%s, %s): kept in %s\n", found_, slot.fixture->name.c_str(), how.c_str(), kept.c_str());
+    std::istringstream lines(outcome.err + outcome.report);
     int shown = 0;
     for (std::string line; std::getline(lines, line) && shown < 12;)
       if (line.find("ERROR") != std::string::npos || line.find("runtime error") != std::string::npos ||
@@ -234,11 +261,27 @@ int main(int argc, char** argv) {
         std::printf("  %s\n", line.c_str()), ++shown;
   }
 
-  std::printf("image mutation: %ld runs of the converter", runs);
-  for (const auto& [name, count] : runsOf) std::printf(", %s %ld", name.c_str(), count);
-  std::printf("\noutcomes:");
-  for (const auto& [name, count] : outcomes) std::printf(" \"%s\" %ld;", name.c_str(), count);
-  std::printf(" findings %ld\n", found);
-  std::printf("runs in which an allocation over 2 GB was refused: %ld\n", refusedAllocations);
-  return found == 0 ? 0 : 1;
+  const Options options_;
+  std::mt19937_64 random_;
+  const std::vector<Fixture> fixtures_;
+  const fs::path findings_;
+  std::vector<Slot> slots_;
+  std::map<std::string, long> outcomes_, runsOf_;
+  long runs_ = 0, found_ = 0, refusedAllocations_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: %s CONVERTER WORK_FOLDER SECONDS [SEED]\n", argv[0]);
+    return 2;
+  }
+  const Options options{fs::absolute(argv[1]).string(), fs::absolute(argv[2]), std::chrono::seconds(std::atol(argv[3])),
+                        argc > 4 ? std::strtoull(argv[4], nullptr, 10) : std::random_device{}()};
+  std::printf("image mutation: seed %llu, %lld s\n", static_cast<unsigned long long>(options.seed),
+              static_cast<long long>(options.duration.count()));
+  MutationRun mutation(options);
+  mutation.run();
+  return mutation.summary();
 }

@@ -14,10 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "engrave/output_file.h"
 #include "engrave/scan_geometry.h"
 #include "engrave/scan_writer.h"
+#include "support/rasters.h"
 #include "support/scan_reference.h"
+#include "support/string_program.h"
 
 namespace {
 
@@ -85,9 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (in.bit(y * width + x)) rows[y][x] = '1';
   // The library makes no picture without pixels; the run then has a raster
   // of 0 x 0.
-  const vemo::BinaryRaster raster = width && height ? vemo::BinaryRaster::fromRows(rows) : vemo::BinaryRaster();
+  const vemo::BinaryRaster raster = width && height ? vemo::testing::rasterOf(rows) : vemo::BinaryRaster();
 
-  vemo::StringProgram program;
+  vemo::testing::StringProgram program;
   vemo::writeMachineProgram(raster, s, program);
   const std::string& written = program.text();
   const std::string expected = vemo::testing::referenceProgram(raster, s);

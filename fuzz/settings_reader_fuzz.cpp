@@ -13,8 +13,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "driver/settings.h"
 #include "numtext/numtext.h"
+#include "settings/settings.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "support/images.h"
 #include "support/process.h"
+#include "support/rasters.h"
 #include "support/scan_reference.h"
 #include "support/transcript.h"
 
@@ -92,7 +93,7 @@ TEST_P(ImageFormats, BurnsTheLitPixels) {
   EXPECT_EQ(run.out, consoleUpToImage(c.file) + c.report +
                          consoleLines({"Image loaded successfully", "Converting to G-code", "Conversion done!", "",
                                 "Press any key to exit"}));
-  EXPECT_EQ(readFile(nc), referenceProgram(BinaryRaster::fromRows(c.lit), settings254()));
+  EXPECT_EQ(readFile(nc), referenceProgram(testing::rasterOf(c.lit), settings254()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -257,7 +258,7 @@ TEST(ImageLibrary, DiagnosticsStayOffTheConsole) {
   EXPECT_EQ(run.out, consoleUpToImage("tagged.tif") + imageSizes("2 * 1", " 0.2 * 0.1", " 2.2 * 0.1") +
                          consoleLines({"Image loaded successfully", "Converting to G-code", "Conversion done!", "",
                                 "Press any key to exit"}));
-  EXPECT_EQ(readFile(dir / "tagged.nc"), referenceProgram(BinaryRaster::fromRows({"10"}), settings254()));
+  EXPECT_EQ(readFile(dir / "tagged.nc"), referenceProgram(testing::rasterOf({"10"}), settings254()));
 }
 
 }  // namespace

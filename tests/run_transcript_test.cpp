@@ -8,6 +8,7 @@
 
 #include "support/images.h"
 #include "support/process.h"
+#include "support/rasters.h"
 #include "support/scan_reference.h"
 #include "support/transcript.h"
 
@@ -61,7 +62,7 @@ TEST(Run, DocumentedTranscriptEndToEnd) {
   settings.powerCommand = "S800";
   settings.speedCommand = "F2400";
   const std::string program = readFile(dir / "cnc/top layer.nc");
-  EXPECT_EQ(program, referenceProgram(BinaryRaster::fromRows(expected), settings));
+  EXPECT_EQ(program, referenceProgram(testing::rasterOf(expected), settings));
   // Y compensation 1 keeps the lower of the two lit rows only: one run.
   EXPECT_NE(program.find("X7.273 S0\nX19.851 S800\n"), std::string::npos);
 }

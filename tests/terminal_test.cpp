@@ -11,10 +11,11 @@
 #include <unistd.h>
 
 #include "engrave/binary_raster.h"
-#include "engrave/output_file.h"
 #include "engrave/scan_writer.h"
 #include "support/images.h"
 #include "support/process.h"
+#include "support/rasters.h"
+#include "support/string_program.h"
 #include "support/terminal.h"
 #include "support/transcript.h"
 
@@ -239,8 +240,8 @@ std::string programStart(const std::string& row, std::size_t rows) {
   settings.laserModeCommand = "M4";
   settings.powerCommand = "S1";
   settings.speedCommand = "F1";
-  StringProgram program;
-  writeMachineProgram(BinaryRaster::fromRows(std::vector<std::string>(rows, row)), settings, program);
+  testing::StringProgram program;
+  writeMachineProgram(testing::rasterOf(std::vector<std::string>(rows, row)), settings, program);
   std::string text = program.text();
   return text.substr(0, text.size() - std::string("M5\nM9\nM2\n").size());
 }

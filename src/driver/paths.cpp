@@ -12,11 +12,10 @@ std::string joinArguments(int argc, const char* const* argv) {
 }
 
 std::string baseNameOf(std::string_view argumentText) {
-  // Positions 1 to n - 1 are searched from the right for the dot.
-  for (std::size_t position = argumentText.size() - 1; position > 0 && position < argumentText.size(); --position) {
-    if (argumentText[position - 1] == '.') return std::string(argumentText.substr(0, position - 1));
-  }
-  return std::string(argumentText);
+  if (argumentText.empty()) return {};
+  // The last "." before the last character.
+  const std::size_t dot = argumentText.substr(0, argumentText.size() - 1).rfind('.');
+  return std::string(dot == std::string_view::npos ? argumentText : argumentText.substr(0, dot));
 }
 
 RunPaths formPaths(std::string_view argumentText, const Settings& settings) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/settings.h"
+#include "settings/settings.h"
 
 namespace vemo {
 

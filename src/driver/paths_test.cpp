@@ -14,7 +14,7 @@ TEST(Paths, BaseNameCutsBeforeTheLastDot) {
       {"board.", "board."},       {".png", ""},                {"x", "x"},
       {".", "."},                 {"my.dir\\board", "my"},     {"boards\\top.png", "boards\\top"},
       {"top layer.png", "top layer"}, {"my.dir/board", "my"},  {"..", ""},
-      {"a..", "a"},
+      {"a..", "a"},               {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(baseNameOf(c.argument), c.baseName) << c.argument;
 }

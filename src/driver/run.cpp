@@ -1,48 +1,62 @@
 #include "driver/run.h"
 
-#include <cmath>
 #include <new>
+#include <optional>
 #include <string>
-
-#include <sys/stat.h>
 
 #include "driver/console.h"
 #include "driver/paths.h"
-#include "driver/settings.h"
-#include "engrave/image_loader.h"
+#include "driver/reports.h"
+#include "driver/run_end.h"
+#include "driver/signals.h"
+#include "engrave/files.h"
+#include "engrave/image_reader.h"
 #include "engrave/output_file.h"
-#include "engrave/scan_geometry.h"
 #include "engrave/scan_writer.h"
-#include "numtext/numtext.h"
+#include "engrave/settings_check.h"
+#include "settings/settings.h"
 
 namespace vemo {
 namespace {
 
-void printSettingsReport(const RunPaths& paths, const Settings& settings) {
-  consoleLine("Source file is " + paths.imagePath);
-  consoleLine("Destination file is " + paths.outputPath);
-  consoleLine("DPI=" + consoleSingle(settings.dpi));
-  consoleLine("Overscan=" + consoleSingle(settings.overscanMm) + "mm");
-  consoleLine("X compensation = " + consoleSingle(settings.xCompensationMm) + "mm");
-  consoleLine("Y compensation = " + consoleByte(settings.yCompensationLines) + " line");
-  consoleLine("Laser mode is " + settings.laserModeCommand);
-  consoleLine("Power command is " + settings.powerCommand);
-  consoleLine("Speed command is " + settings.speedCommand);
+Settings loadSettings() {
+  consoleLine("Reading parameters file Vemo.cfg");
+  std::optional<Settings> settings = readSettingsFile(kSettingsFileName);
+  if (!settings) stopRun(RunStop::kSettingsUnreadable);
+  return *settings;
 }
 
 // Settings that would put infinite or not-a-number coordinates into the
 // program stop the run before anything is loaded or written.
 void refuseUnusableSettings(const Settings& settings) {
-  if (!(settings.dpi > 0) || !std::isfinite(settings.dpi) || !std::isfinite(pixelPitchMm(settings.dpi)))
-    failureStop("Invalid DPI in Vemo.cfg!");
-  if (!std::isfinite(settings.overscanMm)) failureStop("Invalid overscan in Vemo.cfg!");
-  if (!std::isfinite(settings.xCompensationMm)) failureStop("Invalid X compensation in Vemo.cfg!");
+  std::optional<UnusableSetting> unusable = findUnusableSetting(settings);
+  if (!unusable) return;
+  switch (*unusable) {
+    case UnusableSetting::kDpi:
+      stopRun(RunStop::kInvalidDpi);
+    case UnusableSetting::kOverscan:
+      stopRun(RunStop::kInvalidOverscan);
+    case UnusableSetting::kXCompensation:
+      stopRun(RunStop::kInvalidXCompensation);
+  }
 }
 
-bool sameFile(const std::string& a, const std::string& b) {
-  struct stat first, second;
-  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
+BinaryRaster loadBinaryRaster(const std::string& imagePath, const Settings& settings) {
+  RasterReading reading = readBinaryRaster(imagePath);
+  if (reading.outcome == RasterReading::kFormatUnknown) stopRun(RunStop::kImageFormatUnknown);
+  if (reading.outcome == RasterReading::kUnreadable) stopRun(RunStop::kImageUnreadable);
+  printImageReport(reading.raster, settings);
+  return std::move(reading.raster);
+}
+
+void writeProgram(const BinaryRaster& raster, const Settings& settings, const RunPaths& paths) {
+  consoleLine("Converting to G-code");
+  // Creating the program would empty the picture it is made from.
+  if (sameFile(paths.imagePath, paths.outputPath)) stopRun(RunStop::kOutputWouldOverwriteImage);
+  OutputFile program;
+  if (!program.create(paths.outputPath)) stopRun(RunStop::kOutputNotCreatable);
+  writeMachineProgram(raster, settings, program);
+  if (!program.finish()) stopRun(RunStop::kOutputWriteFailed);
 }
 
 int runStages(int argc, const char* const* argv) {
@@ -50,7 +64,7 @@ int runStages(int argc, const char* const* argv) {
   consoleLine("PCB raster to G-code converter");
   consoleLine("");
   const std::string argumentText = joinArguments(argc, argv);
-  if (argumentText.empty()) failureStop("PCB filename missing!");
+  if (argumentText.empty()) stopRun(RunStop::kFilenameMissing);
 
   const Settings settings = loadSettings();
   const RunPaths paths = formPaths(argumentText, settings);
@@ -58,15 +72,7 @@ int runStages(int argc, const char* const* argv) {
   refuseUnusableSettings(settings);
 
   BinaryRaster raster = loadBinaryRaster(paths.imagePath, settings);
-
-  consoleLine("Converting to G-code");
-  // Creating the program would empty the picture it is made from.
-  if (sameFile(paths.imagePath, paths.outputPath)) failureStop("Output file would overwrite the image!");
-  {
-    OutputFile program(paths.outputPath);
-    writeMachineProgram(raster, settings, program);
-    program.close();
-  }
+  writeProgram(raster, settings, paths);
   consoleLine("Conversion done!");
   consoleLine("");
   raster.release();
@@ -83,7 +89,7 @@ int runConverter(int argc, const char* const* argv) {
     return runStages(argc, argv);
   } catch (const std::bad_alloc&) {
     // An open program file was removed on the way out: it is incomplete.
-    runFailure(RuntimeError::kOutOfMemory, 0);
+    stopRun(RunStop::kOutOfMemory);
   }
 }
 

@@ -9,8 +9,6 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
-#include <string>
-#include <vector>
 
 struct FIBITMAP;
 
@@ -21,10 +19,6 @@ class BinaryRaster {
   BinaryRaster() = default;  // 0 x 0
   // Takes ownership of a one-bit library image.
   explicit BinaryRaster(FIBITMAP* oneBit);
-
-  // A raster drawn as text, top row first, '1' for lit and anything else
-  // for dark; for tests and tools.
-  static BinaryRaster fromRows(const std::vector<std::string>& rows);
 
   std::uint32_t width() const { return width_; }
   std::uint32_t height() const { return height_; }

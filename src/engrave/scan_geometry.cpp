@@ -48,19 +48,11 @@ double ScanGeometry::raisedFirstRowYMm() const {
   return static_cast<double>(std::floor(1000 * static_cast<long double>(pitchMm)) / 1000);
 }
 
-bool ScanGeometry::longEnough(float startMm, float endMm) const {
-  return static_cast<long double>(endMm) > shortestRunEnd(startMm);
-}
-
-long double ScanGeometry::shortestRunEnd(float startMm) const {
-  return static_cast<long double>(startMm) + static_cast<long double>(pitchMm) / 2;
-}
-
 // A float lies above a value exactly when it lies above the largest float
 // at or below that value. Not a number stays not a number, so that no end
 // lies above it either.
 float ScanGeometry::shortRunBoundMm(float startMm) const {
-  const long double sum = shortestRunEnd(startMm);
+  const long double sum = static_cast<long double>(startMm) + static_cast<long double>(pitchMm) / 2;
   float bound = static_cast<float>(sum);
   if (static_cast<long double>(bound) > sum) bound = std::nextafter(bound, -INFINITY);
   return bound;

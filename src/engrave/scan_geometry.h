@@ -42,17 +42,12 @@ struct ScanGeometry {
   float nextRowYMm(std::uint32_t height, std::int64_t y) const;
   // The Y of the first scanned row when the bottom row is skipped.
   double raisedFirstRowYMm() const;
-  // A run ended by the end rule is written only when this holds: its end
-  // lies above its start plus half a pitch, summed in extended precision.
-  bool longEnough(float startMm, float endMm) const;
-  // The same test as a comparison of two floats: longEnough(start, end)
-  // exactly when end > shortRunBoundMm(start). The bound is the largest
-  // 32-bit value at or below start + pitch / 2, so that it can be worked out
-  // once per column.
+  // A run ended by the end rule is written only when its end lies above
+  // its start plus half a pitch, summed in extended precision: exactly when
+  // end > shortRunBoundMm(start). The bound is the largest 32-bit value at
+  // or below start + pitch / 2, so that it can be worked out once per
+  // column and the test is one float comparison.
   float shortRunBoundMm(float startMm) const;
-
- private:
-  long double shortestRunEnd(float startMm) const;
 };
 
 }  // namespace vemo

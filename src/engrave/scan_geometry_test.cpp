@@ -10,6 +10,12 @@
 namespace vemo {
 namespace {
 
+// The short-run filter as the rule states it: the end lies above the start
+// plus half a pitch, summed in extended precision.
+bool longEnough(const ScanGeometry& geometry, float startMm, float endMm) {
+  return static_cast<long double>(endMm) > static_cast<long double>(startMm) + static_cast<long double>(geometry.pitchMm) / 2;
+}
+
 // The writer decides the short-run filter by comparing floats with a bound
 // per start column; that must agree with the extended-precision test for
 // every end, in particular for ends right at the bound.
@@ -30,7 +36,7 @@ TEST(ScanGeometry, ShortRunBoundDecidesLikeTheExtendedTest) {
       const float sum = static_cast<float>(static_cast<long double>(start) + static_cast<long double>(pitch) / 2);
       for (float end : {bound, std::nextafter(bound, -inf), std::nextafter(bound, inf), sum,
                         std::nextafter(sum, -inf), std::nextafter(sum, inf)}) {
-        ASSERT_EQ(end > bound, geometry.longEnough(start, end)) << "start " << start << " end " << end;
+        ASSERT_EQ(end > bound, longEnough(geometry, start, end)) << "start " << start << " end " << end;
         ++checked;
       }
     }
@@ -40,7 +46,7 @@ TEST(ScanGeometry, ShortRunBoundDecidesLikeTheExtendedTest) {
   const ScanGeometry geometry{0.1f, 0, 0};
   for (float start : {std::numeric_limits<float>::quiet_NaN(), inf, -inf, std::numeric_limits<float>::max()})
     for (float end : {0.0f, inf, -inf, std::numeric_limits<float>::max(), std::numeric_limits<float>::quiet_NaN()})
-      EXPECT_EQ(end > geometry.shortRunBoundMm(start), geometry.longEnough(start, end)) << start << " " << end;
+      EXPECT_EQ(end > geometry.shortRunBoundMm(start), longEnough(geometry, start, end)) << start << " " << end;
 }
 
 }  // namespace

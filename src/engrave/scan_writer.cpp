@@ -275,6 +275,7 @@ void writeMachineProgram(const BinaryRaster& raster, const Settings& settings, P
   std::optional<RowScanner> scanner;
   if (rows.runsPossible && rows.first >= rows.last) scanner.emplace(raster, settings, geometry);
   for (std::int64_t y = rows.first; y >= rows.last; --y) {
+    if (out.failed()) return;
     out.append("G1 ");
     if (scanner) scanner->writeRow(y, out);
     char* at = out.reserve(sweepEnd.size() + kMaxNumberText + 1);

@@ -2,13 +2,14 @@
 // bottom row first, switching the laser on over every run of lit pixels.
 #pragma once
 
-#include "driver/settings.h"
 #include "engrave/binary_raster.h"
-#include "engrave/output_file.h"
+#include "engrave/program_buffer.h"
+#include "settings/settings.h"
 
 namespace vemo {
 
 // Writes the whole program: header, one sweep per scanned row, trailer.
+// Stops at the next row once `out` has failed.
 void writeMachineProgram(const BinaryRaster& raster, const Settings& settings, ProgramBuffer& out);
 
 }  // namespace vemo

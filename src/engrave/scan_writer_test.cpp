@@ -7,26 +7,19 @@
 #include <cstring>
 #include <random>
 
+#include "support/rasters.h"
 #include "support/scan_reference.h"
+#include "support/string_program.h"
+#include "support/worked_examples.h"
 
 namespace vemo {
 namespace {
 
-Settings exampleSettings(std::int8_t yCompensation = 0) {
-  Settings s;
-  s.dpi = 254;
-  s.overscanMm = 1;
-  s.xCompensationMm = 0.1f;
-  s.yCompensationLines = yCompensation;
-  s.laserModeCommand = "M4";
-  s.powerCommand = "S1000";
-  s.speedCommand = "F1200";
-  return s;
-}
+Settings exampleSettings(std::int8_t yCompensation = 0) { return testing::workedExampleSettings(yCompensation); }
 
 std::string program(const std::vector<std::string>& rows, const Settings& settings) {
-  BinaryRaster raster = BinaryRaster::fromRows(rows);
-  StringProgram out;
+  BinaryRaster raster = testing::rasterOf(rows);
+  testing::StringProgram out;
   writeMachineProgram(raster, settings, out);
   std::string fast = out.text();
   EXPECT_EQ(fast, testing::referenceProgram(raster, settings)) << "fast path and reference differ";
@@ -37,28 +30,17 @@ const std::string kHeader = "G90\nG0 X0 Y0 F1200\nM4\nM8\n";
 const std::string kTrailer = "M5\nM9\nM2\n";
 
 TEST(ScanWriter, WorkedExampleEightByThree) {
-  EXPECT_EQ(program({"00000000", "01110010", "11000111"}, exampleSettings()),
-            kHeader +
-                "G1 X1.55 S0\nX1.7 S1000\nX2.8 S0\nG0 X0 Y0.1\n"
-                "G1 X1.15 S0\nX1.25 S1000\nX2.8 S0\nG0 X0 Y0.2\n"
-                "G1 X2.8 S0\nG0 X0 Y0.3\n" +
-                kTrailer);
+  EXPECT_EQ(program(testing::kEightByThree, exampleSettings()), testing::kEightByThreeProgram);
 }
-
-const std::vector<std::string> kSixByFour = {"000000", "011110", "011110", "011110"};
 
 TEST(ScanWriter, WorkedExampleYCompensation) {
   const std::string run = "G1 X1.15 S0\nX1.35 S1000\nX2.6 S0\n";
-  EXPECT_EQ(program(kSixByFour, exampleSettings(0)),
+  EXPECT_EQ(program(testing::kSixByFour, exampleSettings(0)),
             kHeader + run + "G0 X0 Y0.1\n" + run + "G0 X0 Y0.2\n" + run + "G0 X0 Y0.3\n" + "G1 X2.6 S0\nG0 X0 Y0.4\n" +
                 kTrailer);
-  EXPECT_EQ(program(kSixByFour, exampleSettings(1)),
+  EXPECT_EQ(program(testing::kSixByFour, exampleSettings(1)),
             kHeader + run + "G0 X0 Y0.1\n" + run + "G0 X0 Y0.2\n" + "G1 X2.6 S0\nG0 X0 Y0.3\n" + kTrailer);
-  EXPECT_EQ(program(kSixByFour, exampleSettings(2)),
-            "G90\nG0 X0 Y0.1 F1200\nM4\nM8\n"
-            "G1 X1.15 S0\nX1.35 S1000\nX2.6 S0\nG0 X0 Y0.2\n"
-            "G1 X2.6 S0\nG0 X0 Y0.3\n" +
-                kTrailer);
+  EXPECT_EQ(program(testing::kSixByFour, exampleSettings(2)), testing::kSixByFourProgram);
 }
 
 struct RowCase {
@@ -162,8 +144,8 @@ TEST(ScanWriter, FastPathMatchesReferenceOnRandomRasters) {
     s.dpi = dpis[random() % std::size(dpis)];
     s.overscanMm = overscans[random() % std::size(overscans)];
     s.xCompensationMm = compensations[random() % std::size(compensations)];
-    BinaryRaster raster = BinaryRaster::fromRows(rows);
-    StringProgram out;
+    BinaryRaster raster = testing::rasterOf(rows);
+    testing::StringProgram out;
     writeMachineProgram(raster, s, out);
     ASSERT_EQ(out.text(), testing::referenceProgram(raster, s))
         << "width " << width << " height " << height << " dpi " << s.dpi << " y " << int(s.yCompensationLines);
@@ -213,8 +195,8 @@ TEST(ScanWriter, FastPathMatchesReferenceOnArtworkLikeRasters) {
     s.overscanMm = overscans[random() % std::size(overscans)];
     s.xCompensationMm = static_cast<float>(random() % 5) * 0.02f;
     s.powerCommand = powers[random() % std::size(powers)];
-    BinaryRaster raster = BinaryRaster::fromRows(artworkRows(random, width, height));
-    StringProgram out;
+    BinaryRaster raster = testing::rasterOf(artworkRows(random, width, height));
+    testing::StringProgram out;
     writeMachineProgram(raster, s, out);
     ASSERT_EQ(out.text(), testing::referenceProgram(raster, s))
         << "round " << round << " width " << width << " height " << height << " dpi " << s.dpi << " y "
@@ -231,7 +213,7 @@ TEST(ScanWriter, BitsPastTheWidthAreNotPixels) {
       ASSERT_NE(bits, nullptr);
       for (int row = 0; row < 3; ++row) std::memset(FreeImage_GetScanLine(bits, row), 0xFF, FreeImage_GetPitch(bits));
       BinaryRaster raster(bits);
-      StringProgram out;
+      testing::StringProgram out;
       writeMachineProgram(raster, exampleSettings(y), out);
       EXPECT_EQ(out.text(), testing::referenceProgram(raster, exampleSettings(y))) << "width " << width;
       EXPECT_EQ(out.text(), program(std::vector<std::string>(3, std::string(width, '1')), exampleSettings(y)));

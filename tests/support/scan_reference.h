@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "driver/settings.h"
 #include "engrave/binary_raster.h"
+#include "settings/settings.h"
 
 namespace vemo::testing {
 

@@ -1,3 +1,0 @@
-#include "checker/check_run.h"
-
-int main(int argc, char** argv) { return vemo::inspect::runInspect(argc, argv); }

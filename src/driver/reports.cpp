@@ -1,0 +1,44 @@
+#include "driver/reports.h"
+
+#include <cmath>
+
+#include "driver/console.h"
+#include "numtext/numtext.h"
+
+namespace vemo {
+namespace {
+
+// The reported size in millimetres: hundredths rounded half up, worked out
+// in extended precision from the pixel count and the resolution.
+float reportedSizeMm(std::uint32_t pixels, float dpi) {
+  long double hundredths = std::floor(static_cast<long double>(pixels) / dpi * 2540 + 0.5L);
+  return static_cast<float>(hundredths / 100);
+}
+
+}  // namespace
+
+void printSettingsReport(const RunPaths& paths, const Settings& settings) {
+  consoleLine("Source file is " + paths.imagePath);
+  consoleLine("Destination file is " + paths.outputPath);
+  consoleLine("DPI=" + consoleSingle(settings.dpi));
+  consoleLine("Overscan=" + consoleSingle(settings.overscanMm) + "mm");
+  consoleLine("X compensation = " + consoleSingle(settings.xCompensationMm) + "mm");
+  consoleLine("Y compensation = " + consoleByte(settings.yCompensationLines) + " line");
+  consoleLine("Laser mode is " + settings.laserModeCommand);
+  consoleLine("Power command is " + settings.powerCommand);
+  consoleLine("Speed command is " + settings.speedCommand);
+}
+
+void printImageReport(const BinaryRaster& raster, const Settings& settings) {
+  consoleLine("Image is " + consoleUnsigned(raster.width()) + " * " + consoleUnsigned(raster.height()) + " pixels");
+  float widthMm = reportedSizeMm(raster.width(), settings.dpi);
+  float heightMm = reportedSizeMm(raster.height(), settings.dpi);
+  consoleLine("Engraving area (without overscan) is" + consoleSingle(widthMm) + " *" + consoleSingle(heightMm) +
+              " mm.");
+  float totalWidthMm = static_cast<float>(2 * static_cast<long double>(settings.overscanMm) + widthMm);
+  consoleLine("Total scan area (with overscan) is" + consoleSingle(totalWidthMm) + " *" + consoleSingle(heightMm) +
+              " mm.");
+  consoleLine("Image loaded successfully");
+}
+
+}  // namespace vemo

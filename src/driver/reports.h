@@ -1,0 +1,18 @@
+// The console reports of a run: the settings it read and the size of the
+// picture it loaded.
+#pragma once
+
+#include "driver/paths.h"
+#include "engrave/binary_raster.h"
+#include "settings/settings.h"
+
+namespace vemo {
+
+// The nine lines from "Source file is" to "Speed command is".
+void printSettingsReport(const RunPaths& paths, const Settings& settings);
+
+// The picture's size in pixels and in millimetres, with and without the
+// overscan, and "Image loaded successfully".
+void printImageReport(const BinaryRaster& raster, const Settings& settings);
+
+}  // namespace vemo

@@ -1,0 +1,74 @@
+#include "driver/run_end.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "driver/console.h"
+#include "engrave/files.h"
+#include "engrave/quiet_output.h"
+
+namespace vemo {
+namespace {
+
+// The line of the file check on the machine program, as reports show it.
+constexpr int kOutputCheckLine = 145;
+
+[[noreturn]] void endProcess(int status) {
+  restoreTerminal();
+  std::exit(status);
+}
+
+// Writes the abort report of a runtime error and ends with its number as
+// the exit status; `line` is that of the file check, 0 for none.
+[[noreturn]] void runFailure(int error, const char* message, int line) {
+  sigset_t interrupt;
+  sigemptyset(&interrupt);
+  sigaddset(&interrupt, SIGINT);
+  ::sigprocmask(SIG_BLOCK, &interrupt, nullptr);  // one report only
+  char report[160];
+  int size = line > 0 ? std::snprintf(report, sizeof report, "\nAborting due to runtime error %d (%s) at line %d of Vemo()\n\n",
+                                      error, message, line)
+                      : std::snprintf(report, sizeof report, "\nAborting due to runtime error %d (%s)\n\n", error, message);
+  writeAll(realStandardError(), report, static_cast<std::size_t>(size));
+  endProcess(error);
+}
+
+}  // namespace
+
+void failureStop(std::string_view message) {
+  consoleLine(message);
+  waitForKey();
+  endProcess(0);
+}
+
+void stopRun(RunStop stop) {
+  switch (stop) {
+    case RunStop::kFilenameMissing:
+      failureStop("PCB filename missing!");
+    case RunStop::kSettingsUnreadable:
+      failureStop("Could not read Vemo.cfg!");
+    case RunStop::kInvalidDpi:
+      failureStop("Invalid DPI in Vemo.cfg!");
+    case RunStop::kInvalidOverscan:
+      failureStop("Invalid overscan in Vemo.cfg!");
+    case RunStop::kInvalidXCompensation:
+      failureStop("Invalid X compensation in Vemo.cfg!");
+    case RunStop::kImageFormatUnknown:
+      failureStop("Image format unknown");
+    case RunStop::kImageUnreadable:
+      failureStop("Failed to read in the image");
+    case RunStop::kOutputWouldOverwriteImage:
+      failureStop("Output file would overwrite the image!");
+    case RunStop::kOutputNotCreatable:
+      runFailure(2, "file not found", kOutputCheckLine);
+    case RunStop::kOutputWriteFailed:
+      runFailure(3, "file I/O error", kOutputCheckLine);
+    case RunStop::kOutOfMemory:
+      runFailure(4, "out of memory", 0);
+  }
+  std::abort();  // every stop is listed above
+}
+
+}  // namespace vemo

@@ -1,0 +1,39 @@
+// Every way a run can stop early, and what each shows and returns.
+//
+// The stages below the run report what went wrong; the run decides here,
+// in one place, which message the console shows or which abort report goes
+// to standard error, and with which exit status the run ends.
+#pragma once
+
+#include <string_view>
+
+namespace vemo {
+
+enum class RunStop {
+  // Stops with a message on the console, a key wait and status 0.
+  kFilenameMissing,
+  kSettingsUnreadable,
+  kInvalidDpi,
+  kInvalidOverscan,
+  kInvalidXCompensation,
+  kImageFormatUnknown,
+  kImageUnreadable,
+  kOutputWouldOverwriteImage,
+  // Aborts with a report on standard error and no key wait.
+  kOutputNotCreatable,  // error 2, "file not found"
+  kOutputWriteFailed,   // error 3, "file I/O error"
+  kOutOfMemory,         // error 4
+};
+
+[[noreturn]] void stopRun(RunStop stop);
+
+// Prints the message, waits for a key and ends the run with status 0.
+[[noreturn]] void failureStop(std::string_view message);
+
+// The abort report and status of the keyboard interrupt, which the
+// interrupt's signal handler writes itself.
+inline constexpr std::string_view kInterruptReport =
+    "\nAborting due to runtime error 9 (\"interrupted\" signal)\n\n";
+inline constexpr int kInterruptStatus = 9;
+
+}  // namespace vemo

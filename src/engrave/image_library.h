@@ -1,0 +1,10 @@
+// The image library, set up once for the whole process.
+#pragma once
+
+namespace vemo {
+
+// Initialises the library and keeps its messages off the console; every
+// use of the library goes after it.
+void useImageLibrary();
+
+}  // namespace vemo

@@ -1,0 +1,66 @@
+#include "engrave/program_buffer.h"
+
+#include <csignal>
+
+namespace vemo {
+namespace {
+
+// The interrupt handler reads the buffer: keep it away while the buffer
+// moves or is written out.
+class InterruptHold {
+ public:
+  InterruptHold() {
+    sigset_t interrupt;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    ::sigprocmask(SIG_BLOCK, &interrupt, &previous_);
+  }
+  ~InterruptHold() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  InterruptHold(const InterruptHold&) = delete;
+  InterruptHold& operator=(const InterruptHold&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+}  // namespace
+
+ProgramBuffer::ProgramBuffer() : storage_(new char[2 * kBlockSize]), capacity_(2 * kBlockSize) {
+  data_ = end_ = storage_.get();
+  capacityEnd_ = data_ + capacity_;
+}
+
+void ProgramBuffer::handOn(const char* bytes, std::size_t size) {
+  if (!failed_ && !deliver(bytes, size)) failed_ = true;
+}
+
+void ProgramBuffer::makeRoom(std::size_t size) {
+  InterruptHold hold;
+  std::size_t whole = wholeLines_.load(std::memory_order_relaxed);
+  if (whole > 0) {
+    handOn(data_, whole);
+    std::size_t tail = static_cast<std::size_t>(end_ - data_) - whole;
+    std::memmove(data_, data_ + whole, tail);
+    end_ = data_ + tail;
+    wholeLines_.store(0, std::memory_order_relaxed);
+  }
+  std::size_t used = static_cast<std::size_t>(end_ - data_);
+  if (capacity_ - used < size) {
+    capacity_ = used + size + kBlockSize;
+    std::unique_ptr<char[]> larger(new char[capacity_]);
+    std::memcpy(larger.get(), data_, used);
+    storage_ = std::move(larger);
+    data_ = storage_.get();
+    end_ = data_ + used;
+    capacityEnd_ = data_ + capacity_;
+  }
+}
+
+void ProgramBuffer::flush() {
+  InterruptHold hold;
+  if (end_ > data_) handOn(data_, static_cast<std::size_t>(end_ - data_));
+  end_ = data_;
+  wholeLines_.store(0, std::memory_order_relaxed);
+}
+
+}  // namespace vemo

@@ -1,0 +1,20 @@
+#include "inspect/artwork_reader.h"
+
+#include "engrave/image_reader.h"
+
+namespace vemo::inspect {
+
+BinaryRaster readArtwork(const std::string& path) {
+  RasterReading reading = readBinaryRaster(path);
+  switch (reading.outcome) {
+    case RasterReading::kFormatUnknown:
+      throw UnreadableArtwork("cannot read the image " + path + ": format unknown");
+    case RasterReading::kUnreadable:
+      throw UnreadableArtwork("cannot read the image " + path + ": the image library cannot load it");
+    case RasterReading::kRead:
+      break;
+  }
+  return std::move(reading.raster);
+}
+
+}  // namespace vemo::inspect

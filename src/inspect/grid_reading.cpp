@@ -1,0 +1,44 @@
+#include "inspect/grid_reading.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engrave/scan_geometry.h"
+
+namespace vemo::inspect {
+namespace {
+
+constexpr long double kHalfThousandth = 0.0005L;
+// Far beyond any picture, yet safe to add and subtract.
+constexpr long double kFarthest = 4e18L;
+
+std::int64_t nearest(long double offsetMm, double pitchMm) {
+  long double index = std::floor((offsetMm + kHalfThousandth) / pitchMm + 0.5L);
+  return static_cast<std::int64_t>(std::clamp(index, -kFarthest, kFarthest));
+}
+
+}  // namespace
+
+GridReading GridReading::fromSettings(const Settings& settings, std::int64_t width) {
+  return {pixelPitchMm(settings.dpi), settings.overscanMm, settings.xCompensationMm / 2.0, width};
+}
+
+std::int64_t GridReading::row(double yMm) const { return nearest(yMm, pitchMm); }
+
+std::int64_t GridReading::column(double xMm) const {
+  return nearest(static_cast<long double>(xMm) - originMm, pitchMm);
+}
+
+ColumnSpan GridReading::burnedColumns(double fromXMm, double toXMm) const {
+  std::int64_t first = nearest(static_cast<long double>(fromXMm) - halfBeamMm - originMm, pitchMm);
+  std::int64_t last;
+  long double rowEndMm = originMm + static_cast<long double>(width - 1) * pitchMm;
+  if (width > 0 && std::fabs(toXMm + kHalfThousandth - rowEndMm) <= 0.0006L) {
+    last = width - 1;
+  } else {
+    last = nearest(static_cast<long double>(toXMm) + halfBeamMm - originMm, pitchMm);
+  }
+  return {std::min(first, last), std::max(first, last)};
+}
+
+}  // namespace vemo::inspect

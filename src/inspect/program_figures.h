@@ -1,0 +1,40 @@
+// The figures of a program that its moves give: rows, burning moves, lengths,
+// the positions reached and the Y of every row.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "inspect/program_reader.h"
+
+namespace vemo::inspect {
+
+// The Y that a G0 move (the header's included) goes to, and its line.
+struct RowStep {
+  double yMm;
+  std::uint64_t line;
+};
+
+struct ProgramFigures {
+  std::uint64_t rowsSwept = 0;  // "G1 " lines
+  std::uint64_t burningMoves = 0;
+  long double burnedMm = 0;  // along burning moves
+  long double travelMm = 0;  // along every other move
+  bool anyPosition = false;
+  double minXMm = 0, maxXMm = 0, minYMm = 0, maxYMm = 0;  // of the positions moved to
+  std::vector<std::uint64_t> movesPerPower;               // indexed like ProgramText::powerTexts
+  std::uint64_t burningRapids = 0;                        // burning moves while G0 is in force
+  std::uint64_t firstBurningRapidLine = 0;
+  std::vector<RowStep> rowSteps;
+};
+
+class FigureCounter : public MotionSink {
+ public:
+  void motion(const Motion& m) override;
+  const ProgramFigures& figures() const { return figures_; }
+
+ private:
+  ProgramFigures figures_;
+};
+
+}  // namespace vemo::inspect

@@ -1,0 +1,106 @@
+// The strict reader of the converter's machine programs.
+//
+// The dialect, line by line (every line ends with a line feed; the last one
+// may lack it):
+//
+//   G90
+//   G0 X<number> Y<number> <speed text>     the speed text is the rest of the line
+//   <laser mode text>                       any line
+//   M8
+//   then any sequence of
+//     G1 X<number> <text>                   a feed move; G1 stays in force
+//     X<number> <text>                      a move in the motion mode in force
+//     G0 X<number> Y<number>                a rapid move; G0 stays in force
+//   M5
+//   M9
+//   M2
+//
+// A move's text is "S0" (laser off) or any other text, which is taken as the
+// power text of a burning move. The speed, laser mode and power texts are
+// whatever the settings said, so the reader learns them instead of looking
+// for S or F words. A number is an optional "-", digits, and optionally "."
+// and more digits. Anything else stops the reading with its line number.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vemo::inspect {
+
+// One move of the head, in program order.
+struct Motion {
+  enum class Source { kRapid, kMove };  // a G0 line (the header's too), or an X move
+  Source source;
+  double fromX, fromY, toX, toY;
+  bool rapid;     // G0 in force
+  bool rowStart;  // the move on a "G1 " line
+  int power;      // -1 for "S0", else the index of the move's power text
+  // The text the line carries, if any (speed, "S0" or power); valid only
+  // while the sinks are called.
+  const std::string* text;
+  std::uint64_t line;
+};
+
+class MotionSink {
+ public:
+  virtual ~MotionSink() = default;
+  virtual void motion(const Motion& m) = 0;
+};
+
+// What the text itself shows, besides the moves.
+struct ProgramText {
+  std::uint64_t lines = 0;
+  std::uint64_t bytes = 0;
+  std::string speedText;
+  std::string laserModeText;
+  std::vector<std::string> powerTexts;  // in order of first use
+  // Lines that with their line feed do not fit an 80-byte line buffer.
+  std::uint64_t longLines = 0;
+  std::uint64_t firstLongLine = 0;
+};
+
+inline constexpr std::size_t kControllerLineBuffer = 80;
+
+class MalformedProgram : public std::runtime_error {
+ public:
+  MalformedProgram(std::uint64_t line, const std::string& message)
+      : std::runtime_error("line " + std::to_string(line) + ": " + message), line_(line) {}
+  std::uint64_t line() const { return line_; }
+
+ private:
+  std::uint64_t line_;
+};
+
+// Fed one line at a time (without its line feed); throws MalformedProgram.
+class ProgramReader {
+ public:
+  explicit ProgramReader(std::vector<MotionSink*> sinks) : sinks_(std::move(sinks)) {}
+  void line(std::string_view text, bool endsWithLineFeed);
+  // Checks that the program is complete and returns what its text showed.
+  ProgramText finish();
+
+ private:
+  enum class Stage { kG90, kHeaderRapid, kLaserMode, kM8, kBody, kM9, kM2, kEnd };
+  void bodyLine(std::string_view text);
+  void move(std::string_view words, bool rowStart);
+  void rapid(std::string_view words, bool header);
+  void emit(Motion::Source source, double toX, double toY, int power, const std::string* text);
+  [[noreturn]] void fail(const std::string& message) const;
+  double number(std::string_view word) const;
+
+  std::vector<MotionSink*> sinks_;
+  ProgramText text_;
+  Stage stage_ = Stage::kG90;
+  bool rapidMode_ = true;
+  bool rowStartPending_ = false;
+  double x_ = 0, y_ = 0;  // the head is taken to start at X0 Y0
+  const std::string kOff_ = "S0";
+};
+
+// A text as messages show it: printable ASCII as it is, other bytes escaped.
+std::string quoted(std::string_view text);
+
+}  // namespace vemo::inspect

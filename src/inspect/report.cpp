@@ -1,0 +1,117 @@
+#include "inspect/report.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "numtext/numtext.h"
+
+namespace vemo::inspect {
+namespace {
+
+constexpr std::size_t kValueColumn = 20;
+
+std::string printed(const char* format, auto... values) {
+  char text[128];
+  std::snprintf(text, sizeof text, format, values...);
+  return text;
+}
+
+std::string millimetres(long double value) { return printed("%.3Lf mm", value); }
+
+std::string pitchText(const PitchFinding& pitch) {
+  if (pitch.steps == 0) return "unknown: no row steps";
+  if (!pitch.even)
+    return printed("unknown: the row steps are uneven (first at line %llu), mean step %.6g mm",
+                   static_cast<unsigned long long>(pitch.firstUnevenLine), pitch.pitchMm);
+  std::string steps =
+      printed(", from %llu row step%s", static_cast<unsigned long long>(pitch.steps), pitch.steps == 1 ? "" : "s");
+  if (pitch.dpi > 0) {
+    std::string others;
+    if (pitch.fewestDpi < pitch.mostDpi)
+      others = "; the steps allow " + std::to_string(pitch.fewestDpi) + " to " + std::to_string(pitch.mostDpi);
+    return formatSingle(static_cast<float>(pitch.pitchMm)) + " mm (" + std::to_string(pitch.dpi) + " dpi" + others +
+           ")" + steps;
+  }
+  return printed("%.6g mm (about %.1f dpi)", pitch.pitchMm, 25.4 / pitch.pitchMm) + steps;
+}
+
+std::string warning(const std::string& text) { return "Warning: " + text + "\n"; }
+
+}  // namespace
+
+std::string reportLine(const std::string& label, const std::string& value) {
+  std::string line = label;
+  line.resize(std::max(kValueColumn, label.size() + 1), ' ');
+  return line + value + "\n";
+}
+
+std::string durationText(double seconds) {
+  if (seconds < 59.95) return printed("%.1f s", seconds);
+  auto whole = static_cast<long long>(std::llround(seconds));
+  if (whole < 3600) return printed("%lld min %02lld s", whole / 60, whole % 60);
+  return printed("%lld h %02lld min %02lld s", whole / 3600, whole / 60 % 60, whole % 60);
+}
+
+std::string summaryText(const ProgramSummary& s) {
+  const ProgramFigures& f = s.figures;
+  auto count = [](std::uint64_t n) { return std::to_string(n); };
+  std::string out = reportLine("Program", s.name);
+  out += reportLine("Lines", count(s.text.lines) + " (" + count(s.text.bytes) + " bytes)");
+  out += reportLine("Rows swept", count(f.rowsSwept));
+  out += reportLine("Burning moves", count(f.burningMoves));
+  out += reportLine("Burned length", millimetres(f.burnedMm));
+  out += reportLine("Travel length", millimetres(f.travelMm));
+  out += reportLine("Bounding box", f.anyPosition ? printed("X %.3f to %.3f mm, Y %.3f to %.3f mm, overscan included",
+                                                            f.minXMm, f.maxXMm, f.minYMm, f.maxYMm)
+                                                  : "none: the program does not move");
+  out += reportLine("Laser mode text", quoted(s.text.laserModeText));
+  out += reportLine("Speed text", quoted(s.text.speedText));
+  if (s.text.powerTexts.empty()) out += reportLine("Power text", "none: no burning move");
+  for (std::size_t i = 0; i < s.text.powerTexts.size(); ++i) {
+    std::uint64_t moves = i < f.movesPerPower.size() ? f.movesPerPower[i] : 0;
+    out += reportLine(i == 0 ? "Power text" : "",
+                      quoted(s.text.powerTexts[i]) + " on " + count(moves) + (moves == 1 ? " move" : " moves"));
+  }
+  out += reportLine("Pixel pitch", pitchText(s.pitch));
+  std::string time = "unknown: no feed rate (an F word) before the first move";
+  if (s.seconds) {
+    std::string feed = s.feedMmPerMin ? printed("%g mm/min", *s.feedMmPerMin) : "none";
+    std::string rates = s.rapidMmPerMin ? "feed " + feed + printed(", rapid moves %g mm/min", *s.rapidMmPerMin)
+                                        : "feed and rapid moves at " + feed;
+    time = durationText(*s.seconds) + " (" + rates + printed(", acceleration %g mm/s^2)", s.accelerationMmPerS2);
+  }
+  out += reportLine("Job time", time);
+
+  if (s.text.longLines > 0)
+    out +=
+        warning(count(s.text.longLines) + (s.text.longLines == 1 ? " line does" : " lines do") +
+                " not fit a controller's 80-character line buffer (first at line " + count(s.text.firstLongLine) + ")");
+  if (f.burningRapids > 0)
+    out += warning(count(f.burningRapids) + (f.burningRapids == 1 ? " burning move runs" : " burning moves run") +
+                   " with G0 in force, at rapid rate (first at line " + count(f.firstBurningRapidLine) + ")");
+  if (s.firstMoveWithoutFeedLine > 0)
+    out += warning("G1 moves come before any feed rate (first at line " + count(s.firstMoveWithoutFeedLine) +
+                   "): a controller refuses them");
+  if (s.pitch.steps > 0 && !s.pitch.even)
+    out += warning("the rows do not step up by one pitch each (first at line " + count(s.pitch.firstUnevenLine) +
+                   "): a row is missing, repeated or moved");
+  return out;
+}
+
+std::string pictureText(const std::string& name, std::int64_t width, std::int64_t height, std::int64_t scale) {
+  std::string text = name + ", " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
+  if (scale > 1) text += ", each for " + std::to_string(scale) + " x " + std::to_string(scale) + " places";
+  return text;
+}
+
+std::string checkText(const CheckCounts& c) {
+  std::string out = reportLine("Pixels to burn", std::to_string(c.toBurn));
+  out += reportLine("Pixels burned", std::to_string(c.burned));
+  std::string extra = std::to_string(c.extra);
+  if (c.outside > 0) extra += " (" + std::to_string(c.outside) + " beyond the artwork's edges)";
+  out += reportLine("Burned, should not", extra);
+  out += reportLine("Not burned, should", std::to_string(c.missing));
+  return out;
+}
+
+}  // namespace vemo::inspect

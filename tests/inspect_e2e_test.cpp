@@ -1,0 +1,395 @@
+// End to end: the built converter writes a program, the built vemo-inspect
+// reads it.
+#include <gtest/gtest.h>
+
+#include <FreeImage.h>
+
+#include <filesystem>
+
+#include "inspect/pictures.h"
+#include "support/images.h"
+#include "support/process.h"
+#include "support/run_inspect.h"
+#include "support/worked_examples.h"
+
+namespace vemo::inspect {
+namespace {
+
+using vemo::testing::RunResult;
+using vemo::testing::ScratchDir;
+using vemo::testing::readFile;
+using vemo::testing::writeFile;
+
+std::string settings(const std::string& dpi, const std::string& overscan, const std::string& xCompensation,
+                     int yCompensation, const std::string& power = "S1000", const std::string& speed = "F1200") {
+  return vemo::testing::settingsText({"", "", dpi, overscan, xCompensation, std::to_string(yCompensation), "M4", power,
+                                      speed});
+}
+
+
+vemo::testing::GreyRows greyOf(const std::vector<std::string>& rows) {
+  vemo::testing::GreyRows grey;
+  for (const std::string& row : rows) {
+    std::vector<std::uint8_t> line;
+    for (char c : row) line.push_back(c == '1' ? 255 : 0);
+    grey.push_back(line);
+  }
+  return grey;
+}
+
+// The worked example converted in a scratch folder: example.png, example.nc.
+void convertWorkedExample(const ScratchDir& dir) {
+  writeFile(dir / "Vemo.cfg", settings("254", "1", "0.1", 0));
+  ASSERT_TRUE(vemo::testing::saveGrey(dir / "example.png", FIF_PNG, greyOf(testing::kEightByThree)));
+  RunResult vemo = vemo::testing::runVemo(dir.path(), {"example.png"});
+  ASSERT_EQ(vemo.status, 0) << vemo.out;
+  ASSERT_EQ(readFile(dir / "example.nc"), testing::kEightByThreeProgram);
+}
+
+const std::string& kWorkedExampleSummary = testing::kEightByThreeSummary;
+
+TEST(InspectEndToEnd, WorkedExamplePasses) {
+  ScratchDir dir;
+  convertWorkedExample(dir);
+  auto modified = std::filesystem::last_write_time(dir / "example.nc");
+  RunResult r = testing::runInspect(dir.path(), {"example.nc", "example.png"});
+  EXPECT_EQ(r.out, kWorkedExampleSummary +
+                       "Settings            Vemo.cfg of the working folder\n"
+                       "Preview             example.preview.png, 29 x 3 pixels\n"
+                       "Artwork             example.png, 8 x 3 pixels\n"
+                       "Pixels to burn      6\n"
+                       "Pixels burned       6\n"
+                       "Burned, should not  0\n"
+                       "Not burned, should  0\n"
+                       "Difference          example.diff.png, 8 x 3 pixels\n"
+                       "Check               passed: the program burns what the artwork shows\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(vemo::testing::fileExists(dir / "example.preview.png"));
+  EXPECT_TRUE(vemo::testing::fileExists(dir / "example.diff.png"));
+  EXPECT_EQ(readFile(dir / "example.nc"), testing::kEightByThreeProgram);
+  EXPECT_EQ(std::filesystem::last_write_time(dir / "example.nc"), modified);
+}
+
+TEST(InspectEndToEnd, AStatedAccelerationAndRapidRate) {
+  ScratchDir dir;
+  convertWorkedExample(dir);
+  // 1000 mm/s^2: ramps of 0.02 s; rapid moves at 100 mm/s never reach their speed: 2 sqrt(2.8018 / 1000) each.
+  RunResult r = testing::runInspect(dir.path(), {"--accel", "1000", "--rapid=6000", "example.nc"});
+  EXPECT_NE(r.out.find("Job time            0.8 s (feed 1200 mm/min, rapid moves 6000 mm/min, acceleration 1000 "
+                       "mm/s^2)\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.status, 0);
+}
+
+// Without IMAGE the settings of the working folder are used for the margins
+// when they fit the program.
+TEST(InspectEndToEnd, WithoutTheArtwork) {
+  ScratchDir dir;
+  convertWorkedExample(dir);
+  struct Case {
+    std::string settingsFile;  // empty: none
+    std::string settingsLine;
+  };
+  for (const Case& c : {Case{settings("254", "1", "0.1", 0), "Vemo.cfg of the working folder, which fits the program"},
+                        Case{settings("600", "1", "0.1", 0),
+                             "Vemo.cfg of the working folder does not fit the program: no margins shown"},
+                        Case{settings("254", "1.02", "0.1", 0),
+                             "Vemo.cfg of the working folder does not fit the program: no margins shown"},
+                        Case{"", "none (no Vemo.cfg in the working folder): no margins shown"}}) {
+    std::filesystem::remove(dir / "Vemo.cfg");
+    if (!c.settingsFile.empty()) writeFile(dir / "Vemo.cfg", c.settingsFile);
+    RunResult r = testing::runInspect(dir.path(), {"example.nc"});
+    EXPECT_EQ(r.out, kWorkedExampleSummary + "Settings            " + c.settingsLine + "\n" +
+                         "Preview             example.preview.png, 29 x 3 pixels\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_FALSE(vemo::testing::fileExists(dir / "example.diff.png"));
+  }
+}
+
+// A picture with runs of every length, runs to the row's end, lone pixels
+// at the threshold (127 lit, 126 not) and a diagonal.
+vemo::testing::GreyRows boardLike(int width, int height) {
+  vemo::testing::GreyRows rows(height, std::vector<std::uint8_t>(width, 0));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      std::uint8_t& v = rows[y][x];
+      if ((x / 5 + y / 4) % 3 == 0) v = 255;
+      if (x == y || x == y + 1) v = 200;
+      if (x % 7 == 3 && y % 3 == 1) v = 127;
+      if (x % 11 == 5) v = 126;
+      if (x >= width - 1 - y % 4) v = 230;
+    }
+  }
+  return rows;
+}
+
+std::vector<std::string> bitsOf(const vemo::testing::GreyRows& grey) {
+  std::vector<std::string> rows;
+  for (const auto& line : grey) {
+    std::string row;
+    for (std::uint8_t v : line) row += v >= 127 ? '1' : '0';
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+enum class Kind { kGreyPng, kColourBmp, kColourPng, kOneBitInvertedPng, kOneBitInvertedBmp, kGreyJpeg, kGreyTiff };
+
+struct KindCase {
+  Kind kind;
+  int yCompensation;
+  const char* xCompensation;
+};
+
+std::string nameOf(const ::testing::TestParamInfo<KindCase>& info) {
+  const char* kinds[] = {"GreyPng",           "ColourBmp", "ColourPng", "OneBitInvertedPng",
+                         "OneBitInvertedBmp", "GreyJpeg",  "GreyTiff"};
+  return std::string(kinds[static_cast<int>(info.param.kind)]) + "Y" + std::to_string(info.param.yCompensation) +
+         (std::string(info.param.xCompensation) == "0" ? "NoX" : "X");
+}
+
+class EveryKindOfImage : public ::testing::TestWithParam<KindCase> {};
+
+TEST_P(EveryKindOfImage, TheConvertersOwnProgramPasses) {
+  const KindCase& c = GetParam();
+  ScratchDir dir;
+  writeFile(dir / "Vemo.cfg", settings("600", "3", c.xCompensation, c.yCompensation, "S800", "F2400"));
+  vemo::testing::GreyRows grey = boardLike(61, 37);
+  std::string image;
+  bool saved = false;
+  switch (c.kind) {
+    case Kind::kGreyPng:
+      saved = vemo::testing::saveGrey(dir / (image = "board.png"), FIF_PNG, grey);
+      break;
+    case Kind::kColourBmp:
+      saved = vemo::testing::saveColour(dir / (image = "board.bmp"), FIF_BMP, grey, 30);
+      break;
+    case Kind::kColourPng:
+      saved = vemo::testing::saveColour(dir / (image = "board.png"), FIF_PNG, grey, -45);
+      break;
+    case Kind::kOneBitInvertedPng:  // the palette shows the stored 1 bits black
+      saved = vemo::testing::saveWhiteFirstPalettePng(dir / (image = "board.png"), bitsOf(grey));
+      break;
+    case Kind::kOneBitInvertedBmp:
+      saved = vemo::testing::saveOneBit(dir / (image = "board.bmp"), FIF_BMP, bitsOf(grey), true);
+      break;
+    case Kind::kGreyJpeg:
+      saved = vemo::testing::saveGrey(dir / (image = "board.jpg"), FIF_JPEG, grey, JPEG_QUALITYGOOD);
+      break;
+    case Kind::kGreyTiff:
+      saved = vemo::testing::saveGrey(dir / (image = "board.tif"), FIF_TIFF, grey);
+      break;
+  }
+  ASSERT_TRUE(saved);
+  RunResult vemo = vemo::testing::runVemo(dir.path(), {image});
+  ASSERT_EQ(vemo.status, 0) << vemo.out;
+  RunResult r = testing::runInspect(dir.path(), {"board.nc", image});
+  EXPECT_NE(r.out.find("Pixel pitch         0.04233333 mm (600 dpi)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Burned, should not  0\nNot burned, should  0\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Check               passed"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Pixels to burn      0\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+}
+
+std::vector<KindCase> everyKind() {
+  std::vector<KindCase> cases;
+  for (Kind kind : {Kind::kGreyPng, Kind::kColourBmp, Kind::kColourPng, Kind::kOneBitInvertedPng,
+                    Kind::kOneBitInvertedBmp, Kind::kGreyJpeg, Kind::kGreyTiff})
+    for (int y : {0, 1, 2})
+      for (const char* x : {"0", "0.1"}) cases.push_back({kind, y, x});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EveryKindOfImage, ::testing::ValuesIn(everyKind()), nameOf);
+
+struct Alteration {
+  const char* name;
+  std::string from, to;
+  std::string counts;  // the check's lines
+};
+
+class AlteredPrograms : public ::testing::TestWithParam<Alteration> {};
+
+TEST_P(AlteredPrograms, FailWithTheRightCounts) {
+  const Alteration& a = GetParam();
+  ScratchDir dir;
+  convertWorkedExample(dir);
+  std::string program = readFile(dir / "example.nc");
+  std::size_t at = program.find(a.from);
+  ASSERT_NE(at, std::string::npos);
+  writeFile(dir / "example.nc", program.replace(at, a.from.size(), a.to));
+  RunResult r = testing::runInspect(dir.path(), {"example.nc", "example.png"});
+  std::size_t check = r.out.find("Pixels to burn");
+  ASSERT_NE(check, std::string::npos) << r.out;
+  EXPECT_EQ(r.out.substr(check), a.counts);
+  EXPECT_EQ(r.status, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AlteredPrograms,
+    ::testing::Values(
+        Alteration{"OneBurningMoveOff", "X1.7 S1000\n", "X1.7 S0\n",
+                   "Pixels to burn      6\nPixels burned       3\nBurned, should not  0\nNot burned, should  3\n"
+                   "Difference          example.diff.png, 8 x 3 pixels\nCheck               failed: 3 pixels differ\n"},
+        Alteration{"OneMoveBurning", "X1.7 S1000\nX2.8 S0\n", "X1.7 S1000\nX2.8 S1000\n",
+                   "Pixels to burn      6\nPixels burned       6\n"
+                   "Burned, should not  12 (12 beyond the artwork's edges)\nNot burned, should  0\n"
+                   "Difference          example.diff.png, 8 x 3 pixels\nCheck               failed: 12 pixels differ\n"},
+        Alteration{"OneRowDropped", "G1 X1.15 S0\nX1.25 S1000\nX2.8 S0\nG0 X0 Y0.2\n", "",
+                   "Pixels to burn      6\nPixels burned       3\nBurned, should not  0\nNot burned, should  3\n"
+                   "Difference          example.diff.png, 8 x 3 pixels\nCheck               failed: 3 pixels differ\n"},
+        Alteration{"OneCoordinateShifted", "X1.25 S1000", "X1.45 S1000",
+                   "Pixels to burn      6\nPixels burned       8\nBurned, should not  2\nNot burned, should  0\n"
+                   "Difference          example.diff.png, 8 x 3 pixels\nCheck               failed: 2 pixels differ\n"}),
+    [](const ::testing::TestParamInfo<Alteration>& info) { return info.param.name; });
+
+struct Failure {
+  const char* name;
+  std::vector<std::string> args;
+  std::string err;
+  int status;
+};
+
+class InspectFailures : public ::testing::TestWithParam<Failure> {};
+
+const std::string kUsage = "usage: vemo-inspect [--accel MM_PER_S2] [--rapid MM_PER_MIN] PROGRAM.nc [IMAGE]\n";
+
+// In a folder with the worked example, a malformed program, an empty one,
+// a folder, a text file and a broken PNG.
+TEST_P(InspectFailures, StopWithAMessageAndStatus) {
+  const Failure& f = GetParam();
+  ScratchDir dir;
+  convertWorkedExample(dir);
+  writeFile(dir / "bad.nc", "G90\nG0 X0 Y0 F1\nM4\nM8\nZ5\nM5\nM9\nM2\n");
+  writeFile(dir / "empty.nc", "");
+  writeFile(dir / "notes.txt", "not a picture\n");
+  writeFile(dir / "broken.png", "\x89PNG\r\n\x1a\n broken");
+  std::filesystem::create_directory(dir / "folder.nc");
+  RunResult r = testing::runInspect(dir.path(), f.args);
+  EXPECT_EQ(r.err, f.err);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.status, f.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, InspectFailures,
+    ::testing::Values(
+        Failure{"NoArguments", {}, "vemo-inspect: no program named\n" + kUsage, 2},
+        Failure{"TooManyNames", {"a.nc", "b.png", "c"}, "vemo-inspect: too many names\n" + kUsage, 2},
+        Failure{"UnknownOption", {"--fast", "example.nc"}, "vemo-inspect: unknown option --fast\n" + kUsage, 2},
+        Failure{"AccelerationNotANumber", {"--accel", "fast", "example.nc"},
+                "vemo-inspect: --accel needs a positive number, not \"fast\"\n" + kUsage, 2},
+        Failure{"AccelerationMissing", {"example.nc", "--accel"}, "vemo-inspect: --accel needs a value\n" + kUsage, 2},
+        Failure{"RapidRateZero", {"--rapid=0", "example.nc"},
+                "vemo-inspect: --rapid needs a positive number, not \"0\"\n" + kUsage, 2},
+        Failure{"MissingProgram", {"missing.nc"}, "vemo-inspect: cannot open missing.nc: No such file or directory\n", 2},
+        Failure{"ProgramIsAFolder", {"folder.nc"}, "vemo-inspect: cannot read folder.nc: it is a folder\n", 2},
+        Failure{"Malformed", {"bad.nc"}, "vemo-inspect: bad.nc: line 5: unknown word \"Z5\"\n", 3},
+        Failure{"Empty", {"empty.nc"}, "vemo-inspect: empty.nc: line 1: the program is empty\n", 3},
+        Failure{"ImageFormatUnknown", {"example.nc", "notes.txt"},
+                "vemo-inspect: cannot read the image notes.txt: format unknown\n", 4},
+        Failure{"ImageBroken", {"example.nc", "broken.png"},
+                "vemo-inspect: cannot read the image broken.png: the image library cannot load it\n", 4},
+        Failure{"ImageMissing", {"example.nc", "missing.png"},
+                "vemo-inspect: cannot read the image missing.png: the image library cannot load it\n", 4}),
+    [](const ::testing::TestParamInfo<Failure>& info) { return info.param.name; });
+
+TEST(InspectEndToEnd, TheCheckNeedsUsableSettings) {
+  ScratchDir dir;
+  convertWorkedExample(dir);
+  std::filesystem::remove(dir / "Vemo.cfg");
+  RunResult r = testing::runInspect(dir.path(), {"example.nc", "example.png"});
+  EXPECT_EQ(r.err, "vemo-inspect: cannot read Vemo.cfg in the working folder, needed for the check\n");
+  EXPECT_EQ(r.status, 4);
+  writeFile(dir / "Vemo.cfg", settings("0", "1", "0.1", 0));
+  r = testing::runInspect(dir.path(), {"example.nc", "example.png"});
+  EXPECT_EQ(r.err, "vemo-inspect: Vemo.cfg: the DPI is not usable\n");
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.out, "");
+}
+
+TEST(InspectEndToEnd, PicturesThatCannotBeWritten) {
+  ScratchDir dir;
+  convertWorkedExample(dir);
+  std::filesystem::create_directory(dir / "example.preview.png");
+  RunResult r = testing::runInspect(dir.path(), {"example.nc"});
+  EXPECT_EQ(r.out, kWorkedExampleSummary + "Settings            Vemo.cfg of the working folder, which fits the program\n");
+  EXPECT_EQ(r.err, "vemo-inspect: cannot write example.preview.png\n");
+  EXPECT_EQ(r.status, 5);
+
+  // The difference picture would take the place of the artwork itself.
+  std::filesystem::remove(dir / "example.preview.png");
+  std::filesystem::rename(dir / "example.png", dir / "example.diff.png");
+  std::string artwork = readFile(dir / "example.diff.png");
+  r = testing::runInspect(dir.path(), {"example.nc", "example.diff.png"});
+  EXPECT_EQ(r.err, "vemo-inspect: will not write example.diff.png over its own program or image\n");
+  EXPECT_EQ(r.status, 5);
+  EXPECT_EQ(readFile(dir / "example.diff.png"), artwork);
+}
+
+TEST(InspectEndToEnd, Help) {
+  ScratchDir dir;
+  RunResult r = testing::runInspect(dir.path(), {"--help"});
+  EXPECT_EQ(r.out, kUsage);
+  EXPECT_EQ(r.status, 0);
+}
+
+// The README shows what the command prints and draws for the example board.
+TEST(InspectEndToEnd, TheReadmeShowsTheExampleBoard) {
+  ScratchDir dir;
+  for (const char* name : {"Vemo.cfg", "board.png"})
+    std::filesystem::copy_file(std::string(VEMO_SOURCE_DIR) + "/examples/" + name, dir / name);
+  ASSERT_EQ(vemo::testing::runVemo(dir.path(), {"board.png"}).status, 0);
+  RunResult r = testing::runInspect(dir.path(), {"board.nc", "board.png"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(readFile(std::string(VEMO_SOURCE_DIR) + "/README.md").find("```\n" + r.out + "```\n"), std::string::npos)
+      << r.out;
+  auto pixels = [](const std::string& path) {
+    FIBITMAP* loaded = FreeImage_Load(FIF_PNG, path.c_str(), 0);
+    EXPECT_NE(loaded, nullptr) << path;
+    FIBITMAP* picture = loaded ? FreeImage_ConvertTo24Bits(loaded) : nullptr;
+    if (loaded) FreeImage_Unload(loaded);
+    std::vector<std::uint32_t> colours;
+    for (unsigned y = 0; picture && y < FreeImage_GetHeight(picture); ++y) {
+      for (unsigned x = 0; x < FreeImage_GetWidth(picture); ++x) {
+        RGBQUAD c;
+        FreeImage_GetPixelColor(picture, x, y, &c);
+        colours.push_back(c.rgbRed << 16 | c.rgbGreen << 8 | c.rgbBlue);
+      }
+    }
+    if (picture) FreeImage_Unload(picture);
+    return colours;
+  };
+  EXPECT_EQ(pixels(dir / "board.preview.png"), pixels(std::string(VEMO_SOURCE_DIR) + "/docs/board-preview.png"));
+}
+
+// Real boards, where the folder of board images (VEMO_BOARD_IMAGES) is at hand.
+TEST(InspectEndToEnd, BenchmarkBoards) {
+  const std::string bench = std::string(VEMO_BOARD_IMAGES) + "/";
+  struct Board {
+    const char* name;
+    const char* dpi;
+    int yCompensation;
+  };
+  bool any = false;
+  for (Board b : {Board{"ekf2_l1_600_invpal.png", "600", 1}, Board{"protel_top_600_grey.png", "600", 2},
+                  Board{"kicad_video_1200_bw.png", "1200", 0}}) {
+    if (!vemo::testing::fileExists(bench + b.name)) continue;
+    any = true;
+    ScratchDir dir;
+    writeFile(dir / "Vemo.cfg", vemo::testing::settingsText({bench, "", b.dpi, "3", "0.08",
+                                                             std::to_string(b.yCompensation), "M4", "S800", "F2400"}));
+    ASSERT_EQ(vemo::testing::runVemo(dir.path(), {b.name}).status, 0);
+    std::string program = std::string(b.name).substr(0, std::string(b.name).size() - 4) + ".nc";
+    RunResult r = testing::runInspect(dir.path(), {program, bench + b.name});
+    EXPECT_NE(r.out.find("Burned, should not  0\nNot burned, should  0\n"), std::string::npos) << b.name << r.out;
+    EXPECT_EQ(r.status, 0) << b.name;
+  }
+  if (!any) GTEST_SKIP() << "no benchmark pictures in " << bench;
+}
+
+}  // namespace
+}  // namespace vemo::inspect
