@@ -5,6 +5,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <set>
 
 #include <sys/resource.h>
 
@@ -51,10 +52,8 @@ TEST_P(WriteFailure, RemovesTheFileAndReportsError3) {
   writeFile(dir / "Vemo.cfg", settingsText(plainSettings("", "")));
   std::string report;
   if (c.largeProgram) {
-    // Stripes of two lit and two dark pixels: 500 runs a row, 3.4 MB.
-    std::vector<std::uint8_t> stripes(2000);
-    for (std::size_t x = 0; x < stripes.size(); ++x) stripes[x] = x % 4 < 2 ? 255 : 0;
-    ASSERT_TRUE(writeRepeatedRowPng(dir / "board.png", stripes, 300, 2));
+    // 500 runs a row, 3.4 MB.
+    ASSERT_TRUE(writeStripesPng(dir / "board.png", 2000, 300));
     report = imageReport("2000 * 300", " 200 * 30", " 202 * 30");
   } else {
     ASSERT_TRUE(saveGrey(dir / "board.png", FIF_PNG, {{255, 0, 255, 255}, {0, 255, 0, 255}}));
@@ -77,7 +76,17 @@ TEST_P(WriteFailure, RemovesTheFileAndReportsError3) {
   EXPECT_EQ(run.out, upToWriting);
   EXPECT_EQ(run.err, kFileIoReport);
   EXPECT_EQ(run.status, 3);
-  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir / "board.nc")));
+  if (c.fullDevice) {
+    // The link is followed to the device, which is written as it is: the
+    // link stays, and no file is made beside it.
+    EXPECT_EQ(std::filesystem::read_symlink(dir / "board.nc"), "/dev/full");
+  } else {
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir / "board.nc")));
+  }
+  // Nothing is left behind: no temporary file either.
+  const std::set<std::string> left =
+      c.fullDevice ? std::set<std::string>{"Vemo.cfg", "board.nc", "board.png"} : std::set<std::string>{"Vemo.cfg", "board.png"};
+  EXPECT_EQ(namesIn(dir.path()), left);
 }
 
 rlim_t noLimit(std::uintmax_t) { return RLIM_INFINITY; }

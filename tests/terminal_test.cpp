@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <set>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -14,8 +15,9 @@
 #include "engrave/scan_writer.h"
 #include "support/images.h"
 #include "support/process.h"
+#include "support/program_start.h"
 #include "support/rasters.h"
-#include "support/string_program.h"
+#include "support/signals.h"
 #include "support/terminal.h"
 #include "support/transcript.h"
 
@@ -164,21 +166,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<AbortCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
-// Signals that end the process during the key wait: the terminal is put
-// back, then the signal has its usual effect. SIGKILL cannot be caught and
+// Signals that end the process, during the key wait and while the program
+// is written: the terminal is put back and the previous program stays as it
+// was, then the signal has its usual effect. SIGKILL cannot be caught and
 // shows that the comparison sees a terminal left in key-wait mode.
 
-struct EndingCase {
-  const char* name;
-  int signalNumber;
-  bool settingsKept;
-  friend void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.name; }
-};
-
-class EndingSignal : public Terminal, public ::testing::WithParamInterface<EndingCase> {};
+class EndingSignal : public Terminal, public ::testing::WithParamInterface<SignalCase> {};
 
 TEST_P(EndingSignal, DuringTheKeyWait) {
-  const EndingCase& c = GetParam();
+  const SignalCase& c = GetParam();
   smallBoard();
   TerminalRun run(dir.path(), {"board.png"});
   const termios before = run.settings();
@@ -189,7 +185,7 @@ TEST_P(EndingSignal, DuringTheKeyWait) {
   EXPECT_EQ(run.finish(), 128 + c.signalNumber);
   EXPECT_EQ(run.screen(), onTerminal(completedRun(kSmallBoardSizes)));
   EXPECT_EQ(run.errors(), "");
-  if (c.settingsKept) {
+  if (c.signalNumber != SIGKILL) {
     expectSettingsKept(run, before);
   } else {
     EXPECT_FALSE(sameSettings(before, run.settings()));
@@ -197,10 +193,39 @@ TEST_P(EndingSignal, DuringTheKeyWait) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
-                         ::testing::Values(EndingCase{"Term", SIGTERM, true}, EndingCase{"Hangup", SIGHUP, true},
-                                           EndingCase{"Quit", SIGQUIT, true}, EndingCase{"Kill", SIGKILL, false}),
-                         [](const ::testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
+TEST_P(EndingSignal, WhileTheProgramIsWritten) {
+  const SignalCase& c = GetParam();
+  const std::string previous = "G90\nM5\nM9\nM2\n";
+  writeFile(dir / "board.nc", previous);
+  ASSERT_TRUE(writeStripesPng(dir / "board.png", 8000, 8000));
+  TerminalRun run(dir.path(), {"board.png"});
+  const termios before = run.settings();
+  run.start();
+  ASSERT_TRUE(run.waitForScreen("Converting to G-code\r\r\n")) << run.screen();
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  for (;;) {
+    run.pause();
+    if (openProgramBytes(run.pid(), dir.path()) > 0) break;
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no program was written";
+    run.resume();
+    ::usleep(500);
+  }
+  run.sendSignal(c.signalNumber);
+  run.resume();
+  EXPECT_EQ(run.finish(), 128 + c.signalNumber);
+  EXPECT_EQ(run.errors(), "");
+  expectSettingsKept(run, before);
+  EXPECT_EQ(readFile(dir / "board.nc"), previous);
+  std::set<std::string> left = namesIn(dir.path());
+  // Nothing can catch SIGKILL: where no file without a name can be made, a
+  // hidden temporary file stays beside the untouched previous program.
+  if (c.signalNumber == SIGKILL && !unnamedFilesWork(dir.path()))
+    std::erase_if(left, [](const std::string& name) { return name.starts_with(".board.nc."); });
+  EXPECT_EQ(left, (std::set<std::string>{"Vemo.cfg", "board.nc", "board.png"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::ValuesIn(endingSignals()),
+                         [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // The keyboard interrupt while the image loads and while the program is
@@ -230,44 +255,23 @@ TEST_F(Terminal, InterruptWhileALargeImageLoads) {
   expectSettingsKept(run, before);
 }
 
-// The program of a picture whose rows are all alike, for its first `rows`
-// rows (bottom up) without the trailer: what any longer such picture's
-// program begins with.
-std::string programStart(const std::string& row, std::size_t rows) {
-  Settings settings;
-  settings.dpi = 254;
-  settings.overscanMm = 1;
-  settings.laserModeCommand = "M4";
-  settings.powerCommand = "S1";
-  settings.speedCommand = "F1";
-  testing::StringProgram program;
-  writeMachineProgram(testing::rasterOf(std::vector<std::string>(rows, row)), settings, program);
-  std::string text = program.text();
-  return text.substr(0, text.size() - std::string("M5\nM9\nM2\n").size());
-}
-
 TEST_F(Terminal, InterruptWhileTheProgramIsWritten) {
   // Stripes of two lit and two dark pixels: 2000 runs a row, some 45 KB of
   // program a row and 350 MB in all, were it written to the end.
   const std::uint32_t width = 8000, height = 8000;
-  std::vector<std::uint8_t> stripes(width);
-  std::string litRow(width, '0');
-  for (std::uint32_t x = 0; x < width; ++x) {
-    stripes[x] = x % 4 < 2 ? 255 : 0;
-    litRow[x] = x % 4 < 2 ? '1' : '0';
-  }
-  ASSERT_TRUE(writeRepeatedRowPng(dir / "board.png", stripes, height, 2));
+  const std::string litRow = drawnStripesRow(width);
+  ASSERT_TRUE(writeStripesPng(dir / "board.png", width, height));
   const std::string nc = dir / "board.nc";
   TerminalRun run(dir.path(), {"board.png"});
   const termios before = run.settings();
   run.start();
   ASSERT_TRUE(run.waitForScreen("Converting to G-code\r\r\n")) << run.screen();
-  // Let it run in short steps until the first block of lines is on disk.
+  // Let it run in short steps until the first block of lines is on disk
+  // (in the file that becomes board.nc once it is complete).
   const auto deadline = std::chrono::steady_clock::now() + kPatience;
   for (;;) {
     run.pause();
-    std::error_code missing;
-    if (std::filesystem::file_size(nc, missing) > 0 && !missing) break;
+    if (openProgramBytes(run.pid(), dir.path()) > 0) break;
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no program was written";
     run.resume();
     ::usleep(500);
@@ -286,8 +290,8 @@ TEST_F(Terminal, InterruptWhileTheProgramIsWritten) {
   const std::string written = readFile(nc);
   ASSERT_FALSE(written.empty());
   EXPECT_EQ(written.back(), '\n');
-  const std::size_t rowBytes = programStart(litRow, 2).size() - programStart(litRow, 1).size();
-  const std::string start = programStart(litRow, written.size() / rowBytes + 2);
+  const std::size_t rowBytes = plainProgramStart(litRow, 2).size() - plainProgramStart(litRow, 1).size();
+  const std::string start = plainProgramStart(litRow, written.size() / rowBytes + 2);
   ASSERT_LT(written.size(), start.size());
   EXPECT_TRUE(written == start.substr(0, written.size())) << "the file is no start of the program";
 }

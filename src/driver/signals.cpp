@@ -1,6 +1,7 @@
 #include "driver/signals.h"
 
 #include <csignal>
+#include <vector>
 
 #include <unistd.h>
 
@@ -13,6 +14,17 @@
 namespace vemo {
 namespace {
 
+// Every signal whose default action ends the process, but for the faults of
+// the program itself (left to their usual report) and the two that cannot
+// be caught. SIGXFSZ is ignored instead: beyond a file-size limit the write
+// fails and is reported.
+std::vector<int> endingSignals() {
+  std::vector<int> signals = {SIGHUP,  SIGQUIT,   SIGPIPE, SIGALRM, SIGTERM, SIGUSR1, SIGUSR2,
+                              SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,  SIGSTKFLT};
+  for (int realTime = SIGRTMIN; realTime <= SIGRTMAX; ++realTime) signals.push_back(realTime);
+  return signals;
+}
+
 extern "C" void onInterrupt(int) {
   OutputFile::keepWholeLinesOnInterrupt();
   restoreTerminal();
@@ -20,32 +32,45 @@ extern "C" void onInterrupt(int) {
   ::_exit(kInterruptStatus);
 }
 
-extern "C" void onTermination(int signalNumber) {
+extern "C" void onEndingSignal(int signalNumber, siginfo_t* info, void*) {
+  // A console that has gone away (standard output a pipe whose reader
+  // left) is no reason to stop: the write fails and the run goes on.
+  if (signalNumber == SIGPIPE && info && info->si_code == SI_USER && info->si_pid == ::getpid()) return;
+  OutputFile::dropOnSignal();
   restoreTerminal();
   // The signal is blocked while its handler runs: with the default action
   // back in place it ends the process as usual once the handler returns.
-  std::signal(signalNumber, SIG_DFL);
-  std::raise(signalNumber);
-}
-
-void catchUnlessIgnored(int signalNumber, void (*handler)(int)) {
-  struct sigaction current {};
-  ::sigaction(signalNumber, nullptr, &current);
-  if (current.sa_handler == SIG_IGN) return;  // e.g. started with nohup
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  for (int blocked : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&action.sa_mask, blocked);
-  ::sigaction(signalNumber, &action, nullptr);
+  struct sigaction usual {};
+  usual.sa_handler = SIG_DFL;
+  sigemptyset(&usual.sa_mask);
+  ::sigaction(signalNumber, &usual, nullptr);
+  ::raise(signalNumber);
 }
 
 }  // namespace
 
 void installSignalHandlers() {
-  catchUnlessIgnored(SIGINT, onInterrupt);
-  for (int ending : {SIGTERM, SIGHUP, SIGQUIT}) catchUnlessIgnored(ending, onTermination);
-  // Beyond a file-size limit the write fails and is reported, instead of
-  // the process being killed with a half-written program on disk.
+  const std::vector<int> ending = endingSignals();
+  // No handler runs inside another.
+  sigset_t handled;
+  sigemptyset(&handled);
+  sigaddset(&handled, SIGINT);
+  for (int signalNumber : ending) sigaddset(&handled, signalNumber);
+
+  auto catchUnlessIgnored = [&handled](int signalNumber, struct sigaction action) {
+    struct sigaction current {};
+    ::sigaction(signalNumber, nullptr, &current);
+    if (current.sa_handler == SIG_IGN) return;  // e.g. started with nohup
+    action.sa_mask = handled;
+    ::sigaction(signalNumber, &action, nullptr);
+  };
+  struct sigaction interrupt {};
+  interrupt.sa_handler = onInterrupt;
+  catchUnlessIgnored(SIGINT, interrupt);
+  struct sigaction end {};
+  end.sa_sigaction = onEndingSignal;
+  end.sa_flags = SA_SIGINFO;
+  for (int signalNumber : ending) catchUnlessIgnored(signalNumber, end);
   std::signal(SIGXFSZ, SIG_IGN);
 }
 

@@ -6,7 +6,8 @@ namespace vemo {
 namespace {
 
 // The interrupt handler reads the buffer: keep it away while the buffer
-// moves or is written out.
+// moves. A write itself is never held off: on a stalled output the
+// interrupt must still end the run.
 class InterruptHold {
  public:
   InterruptHold() {
@@ -35,14 +36,15 @@ void ProgramBuffer::handOn(const char* bytes, std::size_t size) {
 }
 
 void ProgramBuffer::makeRoom(std::size_t size) {
-  InterruptHold hold;
   std::size_t whole = wholeLines_.load(std::memory_order_relaxed);
+  if (whole > 0) handOn(data_, whole);
+  InterruptHold hold;
   if (whole > 0) {
-    handOn(data_, whole);
+    handedOn_.store(handedOn_.load(std::memory_order_relaxed) + whole, std::memory_order_release);
     std::size_t tail = static_cast<std::size_t>(end_ - data_) - whole;
     std::memmove(data_, data_ + whole, tail);
     end_ = data_ + tail;
-    wholeLines_.store(0, std::memory_order_relaxed);
+    wholeLines_.store(0, std::memory_order_release);
   }
   std::size_t used = static_cast<std::size_t>(end_ - data_);
   if (capacity_ - used < size) {
@@ -57,10 +59,12 @@ void ProgramBuffer::makeRoom(std::size_t size) {
 }
 
 void ProgramBuffer::flush() {
+  const auto size = static_cast<std::size_t>(end_ - data_);
+  if (size > 0) handOn(data_, size);
   InterruptHold hold;
-  if (end_ > data_) handOn(data_, static_cast<std::size_t>(end_ - data_));
+  handedOn_.store(handedOn_.load(std::memory_order_relaxed) + size, std::memory_order_release);
   end_ = data_;
-  wholeLines_.store(0, std::memory_order_relaxed);
+  wholeLines_.store(0, std::memory_order_release);
 }
 
 }  // namespace vemo

@@ -1,14 +1,16 @@
 // The machine program on its way out: bytes gathered in one large buffer
 // and handed on in big blocks.
 //
-// The buffer keeps track of where its last whole line ends, so that a run
-// cut short by the keyboard interrupt can leave a file of whole lines. A
-// block that cannot be handed on makes the buffer fail: what follows is
-// dropped, and the writer stops at the next row.
+// The buffer keeps track of where its last whole line ends and of how much
+// it has handed on, so that a run cut short by the keyboard interrupt can
+// leave a file of whole lines, also when the interrupt comes in the middle
+// of a write. A block that cannot be handed on makes the buffer fail: what
+// follows is dropped, and the writer stops at the next row.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -54,8 +56,13 @@ class ProgramBuffer {
   // they cannot be taken.
   virtual bool deliver(const char* bytes, std::size_t size) = 0;
 
+  // For the interrupt handler, which runs on this thread: the gathered
+  // bytes, where the last whole line among them ends, and how many bytes
+  // came before them (handed on already). While a block is being handed on
+  // it is still among the gathered bytes.
   const char* data() const { return data_; }
   std::size_t wholeLineBytes() const { return wholeLines_.load(std::memory_order_acquire); }
+  std::uint64_t handedOnBytes() const { return handedOn_.load(std::memory_order_acquire); }
 
  private:
   void makeRoom(std::size_t size);
@@ -68,6 +75,7 @@ class ProgramBuffer {
   char* end_;
   char* capacityEnd_;
   std::atomic<std::size_t> wholeLines_{0};
+  std::atomic<std::uint64_t> handedOn_{0};
   bool failed_ = false;
 };
 

@@ -197,4 +197,20 @@ bool writeRepeatedRowPng(const std::string& path, const std::vector<std::uint8_t
   return static_cast<bool>(file);
 }
 
+std::vector<std::uint8_t> stripesRow(std::uint32_t width) {
+  std::vector<std::uint8_t> row(width);
+  for (std::uint32_t x = 0; x < width; ++x) row[x] = x % 4 < 2 ? 255 : 0;
+  return row;
+}
+
+std::string drawnStripesRow(std::uint32_t width) {
+  std::string row(width, '0');
+  for (std::uint32_t x = 0; x < width; ++x) row[x] = x % 4 < 2 ? '1' : '0';
+  return row;
+}
+
+bool writeStripesPng(const std::string& path, std::uint32_t width, std::uint32_t height) {
+  return writeRepeatedRowPng(path, stripesRow(width), height, 2);
+}
+
 }  // namespace vemo::testing

@@ -53,4 +53,11 @@ std::string pngFile(const std::vector<std::pair<std::string, std::string>>& chun
 bool writeRepeatedRowPng(const std::string& path, const std::vector<std::uint8_t>& row, std::uint32_t height,
                          int laterFilter);
 
+// Vertical stripes of two lit and two dark pixels: the most runs a row can
+// have with no compensation, some 45 bytes of program per four pixels. Its
+// rows as grey values, as drawn rows ('1' lit), and saved as a PNG.
+std::vector<std::uint8_t> stripesRow(std::uint32_t width);
+std::string drawnStripesRow(std::uint32_t width);
+bool writeStripesPng(const std::string& path, std::uint32_t width, std::uint32_t height);
+
 }  // namespace vemo::testing

@@ -1,6 +1,8 @@
 #include "support/process.h"
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +11,8 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,6 +46,35 @@ std::string readFile(const std::string& path) {
 
 bool fileExists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
+std::set<std::string> namesIn(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+bool unnamedFilesWork(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+std::uint64_t openProgramBytes(pid_t pid, const std::string& folder) {
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(fds, error)) {
+    char target[4096];
+    const ssize_t size = ::readlink(entry.path().c_str(), target, sizeof target);
+    // A file without a name shows as the folder, "#inode" and "(deleted)".
+    if (size <= 0 || !std::string_view(target, static_cast<std::size_t>(size)).starts_with(folder + "/")) continue;
+    struct stat info;
+    if (::stat(entry.path().c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+        !std::string_view(target, static_cast<std::size_t>(size)).ends_with(".png"))
+      return static_cast<std::uint64_t>(info.st_size);
+  }
+  return 0;
+}
+
 namespace {
 
 std::string drain(int fd) {
@@ -63,9 +96,14 @@ std::string drain(int fd) {
 
 RunResult runVemo(const std::string& workDir, const std::vector<std::string>& args, void (*beforeExec)(),
                   const std::vector<std::string>& environment) {
+  return runProgram(VEMO_BINARY, workDir, args, beforeExec, environment);
+}
+
+RunResult runProgram(const char* binary, const std::string& workDir, const std::vector<std::string>& args,
+                     void (*beforeExec)(), const std::vector<std::string>& environment) {
   int outPipe[2], errPipe[2];
   if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  std::vector<const char*> argv{VEMO_BINARY};
+  std::vector<const char*> argv{binary};
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   argv.push_back(nullptr);
   pid_t child = ::fork();
@@ -77,7 +115,7 @@ RunResult runVemo(const std::string& workDir, const std::vector<std::string>& ar
     if (::chdir(workDir.c_str()) != 0) ::_exit(127);
     for (const std::string& entry : environment) ::putenv(const_cast<char*>(entry.c_str()));
     if (beforeExec) beforeExec();
-    ::execv(VEMO_BINARY, const_cast<char* const*>(argv.data()));
+    ::execv(binary, const_cast<char* const*>(argv.data()));
     ::_exit(127);
   }
   ::close(outPipe[1]);
@@ -91,6 +129,84 @@ RunResult runVemo(const std::string& workDir, const std::vector<std::string>& ar
   }
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
+}
+
+namespace {
+
+// The whole of an in-memory file written by a child.
+std::string contents(int fd) {
+  std::string bytes;
+  ::lseek(fd, 0, SEEK_SET);
+  char chunk[65536];
+  for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) > 0;) bytes.append(chunk, static_cast<std::size_t>(got));
+  ::close(fd);
+  return bytes;
+}
+
+}  // namespace
+
+BackgroundRun::BackgroundRun(const std::string& workDir, const std::vector<std::string>& args, bool closedConsole,
+                             void (*beforeExec)(), const std::vector<std::string>& environment) {
+  out_ = ::memfd_create("vemo-out", MFD_CLOEXEC);
+  err_ = ::memfd_create("vemo-err", MFD_CLOEXEC);
+  int console[2];
+  if (out_ < 0 || err_ < 0 || ::pipe2(console, O_CLOEXEC) != 0) throw std::runtime_error("cannot make the outputs");
+  std::vector<const char*> argv{VEMO_BINARY};
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  argv.push_back(nullptr);
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::close(console[0]);  // the reader is gone before the first line
+    int in = ::open("/dev/null", O_RDONLY);
+    ::dup2(in, STDIN_FILENO);
+    ::dup2(closedConsole ? console[1] : out_, STDOUT_FILENO);
+    ::dup2(err_, STDERR_FILENO);
+    if (::chdir(workDir.c_str()) != 0) ::_exit(127);
+    for (const std::string& entry : environment) ::putenv(const_cast<char*>(entry.c_str()));
+    if (beforeExec) beforeExec();
+    ::execv(VEMO_BINARY, const_cast<char* const*>(argv.data()));
+    ::_exit(127);
+  }
+  ::close(console[0]);
+  ::close(console[1]);
+}
+
+BackgroundRun::~BackgroundRun() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  if (out_ >= 0) ::close(out_);
+  if (err_ >= 0) ::close(err_);
+}
+
+bool BackgroundRun::stopWhenWritten(const std::string& folder, std::uint64_t bytes) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (::kill(pid_, SIGSTOP) != 0) return false;
+    int status;
+    if (::waitpid(pid_, &status, WUNTRACED) != pid_ || !WIFSTOPPED(status)) return false;
+    if (openProgramBytes(pid_, folder) >= bytes) return true;
+    resume();
+    ::usleep(200);
+  }
+  return false;
+}
+
+void BackgroundRun::signal(int signalNumber) const { ::kill(pid_, signalNumber); }
+
+void BackgroundRun::resume() const { ::kill(pid_, SIGCONT); }
+
+RunResult BackgroundRun::finish() {
+  int status = 0;
+  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  pid_ = -1;
+  result_.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result_.out = contents(out_);
+  result_.err = contents(err_);
+  out_ = err_ = -1;
+  return result_;
 }
 
 std::string settingsText(const std::vector<std::string>& lines) {
