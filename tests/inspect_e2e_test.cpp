@@ -6,6 +6,8 @@
 
 #include <filesystem>
 
+#include <sys/resource.h>
+
 #include "inspect/pictures.h"
 #include "support/images.h"
 #include "support/process.h"
@@ -296,6 +298,38 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"ImageMissing", {"example.nc", "missing.png"},
                 "vemo-inspect: cannot read the image missing.png: the image library cannot load it\n", 4}),
     [](const ::testing::TestParamInfo<Failure>& info) { return info.param.name; });
+
+// A very long line is quoted by its first 80 bytes and its length: a
+// 20 MB line gives a message of one line, not of 20 MB.
+TEST(InspectEndToEnd, LongBadLineIsQuotedShort) {
+  ScratchDir dir;
+  writeFile(dir / "long.nc", "G90\nG0 X0 Y0 F1\nM4\nM8\n" + std::string(20000000, 'Z') + "\nM5\nM9\nM2\n");
+  writeFile(dir / "long-text.nc", "G90\nG0 X0 Y0 F1\nM4\nM8\nG1 X1 S0\nX2 S" + std::string(20000000, '\x01') + "\nQ\n");
+  RunResult word = testing::runInspect(dir.path(), {"long.nc"});
+  EXPECT_EQ(word.err, "vemo-inspect: long.nc: line 5: unknown word \"" + std::string(80, 'Z') + "\"... (20000000 bytes)\n");
+  EXPECT_EQ(word.status, 3);
+  RunResult text = testing::runInspect(dir.path(), {"long-text.nc"});
+  EXPECT_EQ(text.err, "vemo-inspect: long-text.nc: line 7: unknown word \"Q\"\n");
+  EXPECT_EQ(text.status, 3);
+}
+
+// Memory running out ends with a message and a status of the table: a
+// program with a 200 MB power text, read in 160 MB of address space.
+TEST(InspectEndToEnd, OutOfMemoryEndsWithItsStatus) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address-space limit cannot be combined with AddressSanitizer";
+#else
+  ScratchDir dir;
+  writeFile(dir / "huge.nc", "G90\nG0 X0 Y0 F1\nM4\nM8\nG1 X1 S0\nX2 S" + std::string(200000000, '9') +
+                                 "\nX3 S0\nG0 X0 Y0.1\nM5\nM9\nM2\n");
+  RunResult r = testing::runInspect(dir.path(), {"huge.nc"}, [] {
+    rlimit limit{160u << 20, 160u << 20};
+    ::setrlimit(RLIMIT_AS, &limit);
+  });
+  EXPECT_EQ(r.err, "vemo-inspect: out of memory\n");
+  EXPECT_EQ(r.status, 6);
+#endif
+}
 
 TEST(InspectEndToEnd, TheCheckNeedsUsableSettings) {
   ScratchDir dir;

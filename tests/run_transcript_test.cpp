@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include <sys/resource.h>
 
@@ -144,6 +145,80 @@ TEST(Run, UnusableSettingsStopBeforeTheImage) {
   }
 }
 
+// Settings whose coordinates are finite one by one, but not in the program
+// made of them for this picture: the run stops after the image report,
+// before the program is created (it would hold "inf").
+TEST(Run, SettingsGivingInfiniteCoordinatesStopAfterTheImage) {
+  const struct {
+    const char* dpi;
+    const char* overscan;
+    const char* compensation;
+    std::vector<std::string> report;  // from the DPI line to the message
+  } cases[] = {
+      // The pitch is finite, twice it is not: the Y of the top row.
+      {"1e-37", "3", "0",
+       {"DPI= 1e-37", "Overscan= 3mm", "X compensation =  0mm", "Y compensation =  0 line", "Laser mode is M4",
+        "Power command is S1", "Speed command is F1", "Image is 2 * 2 pixels",
+        "Engraving area (without overscan) is inf * inf mm.", "Total scan area (with overscan) is inf * inf mm.",
+        "Image loaded successfully", "Invalid DPI in Vemo.cfg!"}},
+      // The largest overscan, and a column past it.
+      {"2.54e-31", "3.4028235e38", "0",
+       {"DPI= 2.54e-31", "Overscan= 3.402823e+38mm", "X compensation =  0mm", "Y compensation =  0 line",
+        "Laser mode is M4", "Power command is S1", "Speed command is F1", "Image is 2 * 2 pixels",
+        "Engraving area (without overscan) is 2e+32 * 2e+32 mm.", "Total scan area (with overscan) is inf * 2e+32 mm.",
+        "Image loaded successfully", "Invalid overscan in Vemo.cfg!"}},
+      // Each finite, the run's start beyond the range: "G1 Xinf S0".
+      {"254", "3.4e38", "3.4e38",
+       {"DPI= 254", "Overscan= 3.4e+38mm", "X compensation =  3.4e+38mm", "Y compensation =  0 line",
+        "Laser mode is M4", "Power command is S1", "Speed command is F1", "Image is 2 * 2 pixels",
+        "Engraving area (without overscan) is 0.2 * 0.2 mm.", "Total scan area (with overscan) is inf * 0.2 mm.",
+        "Image loaded successfully", "Invalid X compensation in Vemo.cfg!"}},
+      {"254", "-3.4e38", "-3.4e38",
+       {"DPI= 254", "Overscan=-3.4e+38mm", "X compensation = -3.4e+38mm", "Y compensation =  0 line",
+        "Laser mode is M4", "Power command is S1", "Speed command is F1", "Image is 2 * 2 pixels",
+        "Engraving area (without overscan) is 0.2 * 0.2 mm.", "Total scan area (with overscan) is-inf * 0.2 mm.",
+        "Image loaded successfully", "Invalid X compensation in Vemo.cfg!"}},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    writeFile(dir / "Vemo.cfg", settingsText({"", "", c.dpi, c.overscan, c.compensation, "0", "M4", "S1", "F1"}));
+    ASSERT_TRUE(saveGrey(dir / "board.png", FIF_PNG, {{255, 255}, {255, 255}}));
+    RunResult run = runVemo(dir.path(), {"board.png"});
+    EXPECT_EQ(run.out, kBanner + kReading + consoleLines({"Source file is board.png", "Destination file is board.nc"}) +
+                           consoleLines(c.report))
+        << c.dpi << " " << c.overscan << " " << c.compensation;
+    EXPECT_EQ(run.status, 0);
+    EXPECT_FALSE(fileExists(dir / "board.nc"));
+  }
+}
+
+// A NUL byte in a folder setting would cut the path short at it: with the
+// output folder "Vemo.cfg" and a NUL, the settings file itself would be
+// written over. Such a folder stops the run after the settings report.
+TEST(Run, FolderWithANulByteStops) {
+  const std::string nul(1, '\0');
+  const struct {
+    std::string source, destination, message;
+  } cases[] = {
+      {"art" + nul + "/", "", "Invalid image folder in Vemo.cfg!"},
+      {"", "Vemo.cfg" + nul, "Invalid output folder in Vemo.cfg!"},
+      {nul, nul, "Invalid image folder in Vemo.cfg!"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    const std::string settings = settingsText(plainSettings(c.source, c.destination));
+    writeFile(dir / "Vemo.cfg", settings);
+    ASSERT_TRUE(saveGrey(dir / "board.png", FIF_PNG, {{255, 255}}));
+    RunResult run = runVemo(dir.path(), {"board.png"});
+    EXPECT_EQ(run.out, plainRunUpToImage(c.source + "board.png", c.destination + "board.nc") +
+                           consoleLines({c.message}))
+        << c.message;
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(readFile(dir / "Vemo.cfg"), settings);
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"Vemo.cfg", "board.png"}));
+  }
+}
+
 TEST(Run, SettingTextsReachConsoleAndProgramByteForByte) {
   ScratchDir dir;
   writeFile(dir / "Vemo.cfg", "\r\n\r\n254\r\n1\r\n0\r\n-1\r\nM4  \r\nS1000 ' full\r\n\xC3\xA9" "F9");
@@ -204,6 +279,36 @@ TEST(Run, OutOfMemoryRemovesTheIncompleteProgram) {
   EXPECT_NE(run.out.find("Image is 4000000 * 1 pixels\r\n"), std::string::npos) << run.out;
   EXPECT_TRUE(run.out.ends_with("Converting to G-code\r\n")) << run.out;
   EXPECT_FALSE(fileExists(dir / "wide.nc"));
+#endif
+}
+
+// A long power text costs memory in proportion to its length, not to the
+// number of runs or columns: 16 MB of power text, four runs, a 64 MB
+// program, in 256 MB of address space (it once took 1.1 GB).
+TEST(Run, LongPowerTextFitsInLittleMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address-space limit cannot be combined with AddressSanitizer";
+#else
+  ScratchDir dir;
+  const std::string power = "S" + std::string(16 << 20, '7');
+  writeFile(dir / "Vemo.cfg", settingsText({"", "", "254", "1", "0", "0", "M4", power, "F1"}));
+  const std::vector<std::string> rows = {"1100110011001100"};
+  GreyRows grey(1);
+  for (char c : rows[0]) grey[0].push_back(c == '1' ? 255 : 0);
+  ASSERT_TRUE(saveGrey(dir / "board.png", FIF_PNG, grey));
+  RunResult run = runVemo(dir.path(), {"board.png"}, [] {
+    rlimit limit{256u << 20, 256u << 20};
+    ::setrlimit(RLIMIT_AS, &limit);
+  });
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  Settings settings;
+  settings.dpi = 254;
+  settings.overscanMm = 1;
+  settings.laserModeCommand = "M4";
+  settings.powerCommand = power;
+  settings.speedCommand = "F1";
+  EXPECT_TRUE(readFile(dir / "board.nc") == referenceProgram(rasterOf(rows), settings)) << "the program differs";
 #endif
 }
 

@@ -26,12 +26,16 @@ Settings loadSettings() {
   return *settings;
 }
 
-// Settings that would put infinite or not-a-number coordinates into the
-// program stop the run before anything is loaded or written.
-void refuseUnusableSettings(const Settings& settings) {
-  std::optional<UnusableSetting> unusable = findUnusableSetting(settings);
+// Settings that would read or write another file than the one named, or
+// put infinite or not-a-number coordinates into the program, stop the run
+// before anything is loaded or written.
+void refuseUnusable(std::optional<UnusableSetting> unusable) {
   if (!unusable) return;
   switch (*unusable) {
+    case UnusableSetting::kImageFolder:
+      stopRun(RunStop::kInvalidImageFolder);
+    case UnusableSetting::kOutputFolder:
+      stopRun(RunStop::kInvalidOutputFolder);
     case UnusableSetting::kDpi:
       stopRun(RunStop::kInvalidDpi);
     case UnusableSetting::kOverscan:
@@ -42,10 +46,11 @@ void refuseUnusableSettings(const Settings& settings) {
 }
 
 BinaryRaster loadBinaryRaster(const std::string& imagePath, const Settings& settings) {
-  RasterReading reading = readBinaryRaster(imagePath);
+  RasterReading reading = readBinaryRaster(imagePath, writerMemory(settings));
   if (reading.outcome == RasterReading::kFormatUnknown) stopRun(RunStop::kImageFormatUnknown);
   if (reading.outcome == RasterReading::kUnreadable) stopRun(RunStop::kImageUnreadable);
   printImageReport(reading.raster, settings);
+  refuseUnusable(findUnusableGeometry(settings, reading.raster.width(), reading.raster.height()));
   return std::move(reading.raster);
 }
 
@@ -69,7 +74,7 @@ int runStages(int argc, const char* const* argv) {
   const Settings settings = loadSettings();
   const RunPaths paths = formPaths(argumentText, settings);
   printSettingsReport(paths, settings);
-  refuseUnusableSettings(settings);
+  refuseUnusable(findUnusableSetting(settings));
 
   BinaryRaster raster = loadBinaryRaster(paths.imagePath, settings);
   writeProgram(raster, settings, paths);

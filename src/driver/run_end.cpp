@@ -49,6 +49,10 @@ void stopRun(RunStop stop) {
       failureStop("PCB filename missing!");
     case RunStop::kSettingsUnreadable:
       failureStop("Could not read Vemo.cfg!");
+    case RunStop::kInvalidImageFolder:
+      failureStop("Invalid image folder in Vemo.cfg!");
+    case RunStop::kInvalidOutputFolder:
+      failureStop("Invalid output folder in Vemo.cfg!");
     case RunStop::kInvalidDpi:
       failureStop("Invalid DPI in Vemo.cfg!");
     case RunStop::kInvalidOverscan:

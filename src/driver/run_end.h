@@ -13,6 +13,8 @@ enum class RunStop {
   // Stops with a message on the console, a key wait and status 0.
   kFilenameMissing,
   kSettingsUnreadable,
+  kInvalidImageFolder,
+  kInvalidOutputFolder,
   kInvalidDpi,
   kInvalidOverscan,
   kInvalidXCompensation,

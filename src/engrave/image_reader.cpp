@@ -128,18 +128,14 @@ long double availableMemoryBytes() {
   return static_cast<long double>(::sysconf(_SC_PHYS_PAGES)) * ::sysconf(_SC_PAGESIZE);
 }
 
-// The scan keeps the texts of a run's start and end for every column: a
-// record of at least 64 bytes, and about 90 more while the records are made.
-constexpr long double kScanBytesPerColumn = 160;
-
 // Reads the picture's header alone and tells whether converting it would
 // need more memory than there is: the library fills a picture's memory
 // before it decodes a single row, so a header claiming an enormous picture
 // would otherwise take the whole machine down with it. Counted are the
 // loaded picture, a copy in a standard type, the grey copy the threshold
-// makes, the one-bit raster and the scan's texts. Formats whose reader
-// cannot stop after the header are left to the full load.
-bool tooLargeForMemory(ImageFile& file, FREE_IMAGE_FORMAT format, int flags) {
+// makes, the one-bit raster and what the run needs beside them. Formats
+// whose reader cannot stop after the header are left to the full load.
+bool tooLargeForMemory(ImageFile& file, FREE_IMAGE_FORMAT format, int flags, const MemoryBeside& beside) {
   if (!FreeImage_FIFSupportsNoPixels(format)) return false;
   LibraryImage header{file.load(format, flags | FIF_LOAD_NOPIXELS)};
   if (!header.bitmap) return false;  // the full load fails in its own way
@@ -148,13 +144,14 @@ bool tooLargeForMemory(ImageFile& file, FREE_IMAGE_FORMAT format, int flags) {
   const long double rowBytes = std::ceil(width * FreeImage_GetBPP(header.bitmap) / 32) * 4;
   const long double standardCopy = FreeImage_GetImageType(header.bitmap) == FIT_BITMAP ? 0 : 4 * width;
   const long double oneBitRow = std::ceil(width / 32) * 4;
-  const long double needed = height * (rowBytes + standardCopy + width + oneBitRow) + width * kScanBytesPerColumn;
+  const long double needed = height * (rowBytes + standardCopy + width + oneBitRow) + width * beside.perColumn +
+                             width * height * beside.perPixel + beside.fixed;
   return needed > availableMemoryBytes();
 }
 
 }  // namespace
 
-RasterReading readBinaryRaster(const std::string& imagePath) {
+RasterReading readBinaryRaster(const std::string& imagePath, const MemoryBeside& beside) {
   useImageLibrary();
   QuietOutput quiet;
   const char* path = imagePath.c_str();
@@ -163,7 +160,7 @@ RasterReading readBinaryRaster(const std::string& imagePath) {
   if (format == FIF_UNKNOWN) return {{}, RasterReading::kFormatUnknown};
   const int flags = format == FIF_JPEG ? JPEG_ACCURATE : 0;
   ImageFile file(path);
-  if (tooLargeForMemory(file, format, flags)) return {{}, RasterReading::kUnreadable};
+  if (tooLargeForMemory(file, format, flags, beside)) return {{}, RasterReading::kUnreadable};
   LibraryImage loaded{file.load(format, flags)};
   if (!loaded.bitmap || file.cutShort(format)) return {{}, RasterReading::kUnreadable};
   FreeImage_FlipVertical(loaded.bitmap);

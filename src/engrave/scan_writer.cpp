@@ -124,7 +124,9 @@ class ColumnTable {
 };
 
 // A burning move's power text goes into the end texts of the columns
-// unless it is so long that a copy per column would cost much memory.
+// unless it is so long that a copy per column would cost much memory; a
+// longer one is handed to the program as it is, after each burning move,
+// so that it is held once however many runs a row has.
 constexpr std::size_t kLongestJoinedPower = 64;
 
 class RowScanner {
@@ -140,10 +142,11 @@ class RowScanner {
         runs_(wordCount_),
         textRuns_(wordCount_),
         changes_(std::size_t{width_} + 1),
-        runRoom_(columns_.runRoom() + (powerJoined_ ? 0 : burnSuffix_.size())) {
+        runRoom_(columns_.runRoom()) {
     if (width_ > 0) {
       char text[kMaxNumberText];
-      rowEndText_.append("X").append(text, coordinateTextTo(text, geometry.rowEndRunEndMm(width_))).append(burnSuffix_);
+      rowEndText_.append("X").append(text, coordinateTextTo(text, geometry.rowEndRunEndMm(width_)));
+      if (powerJoined_) rowEndText_.append(burnSuffix_);
     }
     text_.resize(64 * runRoom_);
   }
@@ -158,7 +161,18 @@ class RowScanner {
       std::swap(runs_, textRuns_);
       textValid_ = true;
     }
-    out.append(std::string_view(text_.data(), textSize_));
+    if (powerJoined_) {
+      out.append(std::string_view(text_.data(), textSize_));
+      return;
+    }
+    std::size_t done = 0;
+    for (std::size_t k = 0; k < suffixCount_; ++k) {
+      out.append(std::string_view(text_.data() + done, suffixAt_[k] - done));
+      out.append(burnSuffix_);
+      out.markWholeLines();  // so that a long row need not be held whole
+      done = suffixAt_[k];
+    }
+    out.append(std::string_view(text_.data() + done, textSize_ - done));
   }
 
  private:
@@ -215,27 +229,41 @@ class RowScanner {
     const std::size_t changeCount = findChanges();
     const std::uint32_t* changes = changes_.data();
     const ColumnTable::View columns = columns_.view();
-    const std::string_view burnSuffix = powerJoined_ ? std::string_view() : std::string_view(burnSuffix_);
     const std::uint32_t width = width_;
     std::size_t pairs = changeCount / 2;
     const bool openAtRowEnd = changeCount % 2 != 0 || (pairs > 0 && changes[2 * pairs - 1] == width);
     if (changeCount % 2 == 0 && openAtRowEnd) --pairs;
 
     char* at = makeRoom(text_.data(), (pairs + 1) * runRoom_ + rowEndText_.size());
-    for (std::size_t k = 0; k < pairs; ++k) {
-      // Both texts are copied; the run counts only if it passes the filter
-      // (a test that artwork with one-pixel specks would often mispredict).
-      const std::uint32_t start = changes[2 * k], last = changes[2 * k + 1] - 1;
-      char* end = columns.start(at, start);
-      end = columns.end(end, last);
-      end = std::copy(burnSuffix.begin(), burnSuffix.end(), end);
-      at = columns.endValue(last) > columns.shortRunBound(start) ? end : at;
+    if (powerJoined_) {
+      for (std::size_t k = 0; k < pairs; ++k) {
+        // Both texts are copied; the run counts only if it passes the filter
+        // (a test that artwork with one-pixel specks would often mispredict).
+        const std::uint32_t start = changes[2 * k], last = changes[2 * k + 1] - 1;
+        char* end = columns.end(columns.start(at, start), last);
+        at = columns.endValue(last) > columns.shortRunBound(start) ? end : at;
+      }
+    } else {
+      // The same, noting where the power text goes after each run.
+      if (suffixAt_.size() < pairs + 1) suffixAt_.resize(pairs + 1);
+      const char* base = text_.data();
+      std::size_t count = 0;
+      for (std::size_t k = 0; k < pairs; ++k) {
+        const std::uint32_t start = changes[2 * k], last = changes[2 * k + 1] - 1;
+        char* end = columns.end(columns.start(at, start), last);
+        const bool written = columns.endValue(last) > columns.shortRunBound(start);
+        suffixAt_[count] = static_cast<std::size_t>(end - base);
+        count += written;
+        at = written ? end : at;
+      }
+      suffixCount_ = count;
     }
     if (openAtRowEnd) {
       // Still burning at the row's end: closed there, uncompensated.
       const std::uint32_t start = changes[2 * pairs];
       at = columns.start(at, start);
       at = std::copy(rowEndText_.begin(), rowEndText_.end(), at);
+      if (!powerJoined_) suffixAt_[suffixCount_++] = static_cast<std::size_t>(at - text_.data());
     }
     textSize_ = static_cast<std::size_t>(at - text_.data());
   }
@@ -256,10 +284,29 @@ class RowScanner {
   std::size_t runRoom_;
   std::vector<char> text_;
   std::size_t textSize_ = 0;
+  // With a long power text: where in text_ it follows a burning move.
+  std::vector<std::size_t> suffixAt_;
+  std::size_t suffixCount_ = 0;
   bool textValid_ = false;
 };
 
 }  // namespace
+
+MemoryBeside writerMemory(const Settings& settings) {
+  // A column's record: the values, the start text and the end text with a
+  // short power text, in pieces, on a whole cache line; while the records
+  // are made, the texts and values once more (some 90 bytes); the changes
+  // and the lit columns of a row.
+  const std::size_t suffix = settings.powerCommand.size() + 2;
+  const std::size_t endText = 1 + kMaxNumberText + (suffix <= kLongestJoinedPower ? suffix : 0);
+  const std::size_t record = (kPiece + roundUpToPiece(1 + kMaxNumberText + 4) + roundUpToPiece(endText) + 63) / 64 * 64;
+  MemoryBeside memory;
+  memory.perColumn = static_cast<long double>(record + 90 + 4 + 1);
+  const long double texts = static_cast<long double>(settings.powerCommand.size()) + settings.speedCommand.size() +
+                            settings.laserModeCommand.size();
+  memory.fixed = 4 * texts + 4 * static_cast<long double>(ProgramBuffer::kBlockSize);
+  return memory;
+}
 
 void writeMachineProgram(const BinaryRaster& raster, const Settings& settings, ProgramBuffer& out) {
   const ScanGeometry geometry{pixelPitchMm(settings.dpi), settings.overscanMm, settings.xCompensationMm};

@@ -5,7 +5,11 @@
 namespace vemo::inspect {
 
 BinaryRaster readArtwork(const std::string& path) {
-  RasterReading reading = readBinaryRaster(path);
+  // The check keeps three bit grids of the artwork's size and draws their
+  // difference at a byte a pixel.
+  MemoryBeside check;
+  check.perPixel = 3.0L / 8 + 1;
+  RasterReading reading = readBinaryRaster(path, check);
   switch (reading.outcome) {
     case RasterReading::kFormatUnknown:
       throw UnreadableArtwork("cannot read the image " + path + ": format unknown");

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -106,12 +107,13 @@ std::string stemOf(const std::string& path) {
   return dot != std::string::npos && dot > nameStart ? path.substr(0, dot) : path;
 }
 
-// The settings the converter would refuse give no grid to read the program
-// on: the name of the first unusable one, as messages show it.
-std::optional<std::string> unusableSetting(const Settings& s) {
-  std::optional<UnusableSetting> unusable = findUnusableSetting(s);
-  if (!unusable) return std::nullopt;
-  switch (*unusable) {
+// A setting as messages name it.
+std::string settingName(UnusableSetting setting) {
+  switch (setting) {
+    case UnusableSetting::kImageFolder:
+      return "image folder";
+    case UnusableSetting::kOutputFolder:
+      return "output folder";
     case UnusableSetting::kDpi:
       return "DPI";
     case UnusableSetting::kOverscan:
@@ -119,7 +121,14 @@ std::optional<std::string> unusableSetting(const Settings& s) {
     case UnusableSetting::kXCompensation:
       return "X compensation";
   }
-  return std::nullopt;
+  return "setting";
+}
+
+// The settings the converter would refuse give no grid to read the program
+// on: the name of the first unusable one.
+std::optional<std::string> unusableSetting(const Settings& s) {
+  std::optional<UnusableSetting> unusable = findUnusableSetting(s);
+  return unusable ? std::optional<std::string>(settingName(*unusable)) : std::nullopt;
 }
 
 bool pitchFits(const PitchFinding& pitch, double pitchMm) {
@@ -152,11 +161,15 @@ Artwork loadCheckInputs(const std::string& image) {
   std::optional<Settings> settings = readSettingsFile(kSettingsFileName);
   if (!settings) throw Stop{kArtworkUnusable, "cannot read Vemo.cfg in the working folder, needed for the check"};
   if (auto bad = unusableSetting(*settings)) throw Stop{kArtworkUnusable, "Vemo.cfg: the " + *bad + " is not usable"};
+  Artwork artwork{*settings, {}};
   try {
-    return {*settings, readArtwork(image)};
+    artwork.raster = readArtwork(image);
   } catch (const UnreadableArtwork& e) {
     throw Stop{kArtworkUnusable, e.what()};
   }
+  if (auto bad = findUnusableGeometry(artwork.settings, artwork.raster.width(), artwork.raster.height()))
+    throw Stop{kArtworkUnusable, "Vemo.cfg: the " + settingName(*bad) + " is not usable for this image"};
+  return artwork;
 }
 
 // The grid to read the program on: that of the check's settings; else that
@@ -258,6 +271,9 @@ int runInspect(int argc, const char* const* argv) {
   } catch (const UnreadableProgram& e) {
     std::fprintf(stderr, "vemo-inspect: %s\n", e.what());
     return kUsageOrUnreadable;
+  } catch (const std::bad_alloc&) {
+    std::fputs("vemo-inspect: out of memory\n", stderr);
+    return kOutOfMemory;
   }
 }
 

@@ -11,6 +11,7 @@ enum ExitStatus : int {
   kMalformed = 3,          // the program is not in the converter's dialect
   kArtworkUnusable = 4,    // the image or Vemo.cfg cannot be read or used
   kPictureFailed = 5,      // a picture cannot be written
+  kOutOfMemory = 6,        // memory ran out
 };
 
 int runInspect(int argc, const char* const* argv);

@@ -27,7 +27,7 @@ std::string_view firstWord(std::string_view text) { return text.substr(0, text.f
 
 std::string quoted(std::string_view text) {
   std::string out = "\"";
-  for (char c : text) {
+  for (char c : text.substr(0, kLongestQuote)) {
     auto byte = static_cast<unsigned char>(c);
     if (c == '\r') {
       out += "\\r";
@@ -44,7 +44,9 @@ std::string quoted(std::string_view text) {
       out += c;
     }
   }
-  return out + "\"";
+  out += "\"";
+  if (text.size() > kLongestQuote) out += "... (" + std::to_string(text.size()) + " bytes)";
+  return out;
 }
 
 void ProgramReader::fail(const std::string& message) const { throw MalformedProgram(text_.lines, message); }

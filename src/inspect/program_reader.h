@@ -100,7 +100,10 @@ class ProgramReader {
   const std::string kOff_ = "S0";
 };
 
-// A text as messages show it: printable ASCII as it is, other bytes escaped.
+// A text as messages show it: printable ASCII as it is, other bytes
+// escaped; of a long text only the first kLongestQuote bytes, and its
+// length.
+inline constexpr std::size_t kLongestQuote = 80;
 std::string quoted(std::string_view text);
 
 }  // namespace vemo::inspect
