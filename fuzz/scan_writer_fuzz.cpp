@@ -1,11 +1,12 @@
-// The scan writer against the rules read pixel by pixel: for any raster and
-// any settings a run accepts, writeMachineProgram must give the very bytes
-// of the per-pixel reference program.
+// The scan writer against the rules read pixel by pixel: for any raster,
+// any settings a run accepts and any options, writeMachineProgram must give
+// the very bytes of the per-pixel reference program.
 //
 // The input is taken as: a byte of Y compensation; a byte choosing how the
 // three numbers are read (as raw 32-bit floats, or as everyday values of
-// a few digits); the numbers; width and height; the three command texts;
-// the pixels, one bit each, repeated when the input runs out.
+// a few digits); the numbers; width and height; a byte of option flags and
+// the skip and offset bytes it asks for; the three command texts; the
+// pixels, one bit each, repeated when the input runs out.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +17,7 @@
 
 #include "engrave/scan_geometry.h"
 #include "engrave/scan_writer.h"
+#include "engrave/settings_check.h"
 #include "support/rasters.h"
 #include "support/scan_reference.h"
 #include "support/string_program.h"
@@ -72,10 +74,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     s.xCompensationMm = static_cast<float>(static_cast<std::int16_t>(in.word(2))) / 1000;
   }
   // Settings the run refuses never reach the writer.
-  if (!(s.dpi > 0) || !std::isfinite(s.dpi) || !std::isfinite(vemo::pixelPitchMm(s.dpi)) ||
-      !std::isfinite(s.overscanMm) || !std::isfinite(s.xCompensationMm))
-    return 0;
+  if (vemo::findUnusableSetting(s)) return 0;
   const std::size_t width = in.word(2) % 200, height = in.byte() % 24;
+  if (vemo::findUnusableGeometry(s, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height))) return 0;
+  // The options, as VemoOptions.cfg can give them.
+  vemo::Options o;
+  const std::uint8_t flags = in.byte();
+  o.sweep = flags & 1 ? vemo::Sweep::kTrimmed : vemo::Sweep::kFull;
+  o.direction = flags & 2 ? vemo::Direction::kBoth : vemo::Direction::kOneWay;
+  o.mirror = static_cast<vemo::Mirror>((flags >> 2) % 4 % 3);
+  o.negative = flags & 16;
+  o.passes = flags & 32 ? 2 : 1;
+  if (flags & 64) o.skipBlankMm = static_cast<float>(in.byte()) / 10;
+  if (flags & 128) o.reverseOffsetMm = static_cast<float>(static_cast<std::int8_t>(in.byte())) / 100;
   s.laserModeCommand = in.text();
   s.powerCommand = in.text();
   s.speedCommand = in.text();
@@ -86,18 +97,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (in.bit(y * width + x)) rows[y][x] = '1';
   // The library makes no picture without pixels; the run then has a raster
   // of 0 x 0.
-  const vemo::BinaryRaster raster = width && height ? vemo::testing::rasterOf(rows) : vemo::BinaryRaster();
+  vemo::BinaryRaster raster = width && height ? vemo::testing::rasterOf(rows) : vemo::BinaryRaster();
 
+  const std::string expected = vemo::testing::referenceProgram(raster, s, o);
+  vemo::prepareRaster(raster, o);
   vemo::testing::StringProgram program;
-  vemo::writeMachineProgram(raster, s, program);
+  vemo::writeMachineProgram(raster, s, o, program);
   const std::string& written = program.text();
-  const std::string expected = vemo::testing::referenceProgram(raster, s);
   if (written != expected) {
     std::size_t at = 0;
     while (at < written.size() && at < expected.size() && written[at] == expected[at]) ++at;
     std::size_t from = at < 80 ? 0 : at - 80;
-    std::fprintf(stderr, "programs differ at byte %zu (%zu x %zu, dpi %.9g, overscan %.9g, compensation %.9g, Y %d)\n",
-                 at, width, height, s.dpi, s.overscanMm, s.xCompensationMm, s.yCompensationLines);
+    std::fprintf(stderr,
+                 "programs differ at byte %zu (%zu x %zu, dpi %.9g, overscan %.9g, compensation %.9g, Y %d, "
+                 "option flags %d)\n",
+                 at, width, height, s.dpi, s.overscanMm, s.xCompensationMm, s.yCompensationLines, flags);
     std::fprintf(stderr, "written:   ...%s\nreference: ...%s\n", written.substr(from, 160).c_str(),
                  expected.substr(from, 160).c_str());
     std::abort();

@@ -29,20 +29,10 @@ std::string settings(const std::string& dpi, const std::string& overscan, const 
 }
 
 
-vemo::testing::GreyRows greyOf(const std::vector<std::string>& rows) {
-  vemo::testing::GreyRows grey;
-  for (const std::string& row : rows) {
-    std::vector<std::uint8_t> line;
-    for (char c : row) line.push_back(c == '1' ? 255 : 0);
-    grey.push_back(line);
-  }
-  return grey;
-}
-
 // The worked example converted in a scratch folder: example.png, example.nc.
 void convertWorkedExample(const ScratchDir& dir) {
   writeFile(dir / "Vemo.cfg", settings("254", "1", "0.1", 0));
-  ASSERT_TRUE(vemo::testing::saveGrey(dir / "example.png", FIF_PNG, greyOf(testing::kEightByThree)));
+  ASSERT_TRUE(vemo::testing::saveGrey(dir / "example.png", FIF_PNG, vemo::testing::greyOf(testing::kEightByThree)));
   RunResult vemo = vemo::testing::runVemo(dir.path(), {"example.png"});
   ASSERT_EQ(vemo.status, 0) << vemo.out;
   ASSERT_EQ(readFile(dir / "example.nc"), testing::kEightByThreeProgram);
@@ -257,7 +247,8 @@ struct Failure {
 
 class InspectFailures : public ::testing::TestWithParam<Failure> {};
 
-const std::string kUsage = "usage: vemo-inspect [--accel MM_PER_S2] [--rapid MM_PER_MIN] PROGRAM.nc [IMAGE]\n";
+const std::string kUsage =
+    "usage: vemo-inspect [--accel MM_PER_S2] [--rapid MM_PER_MIN] [--frame] [--frame-power TEXT] PROGRAM.nc [IMAGE]\n";
 
 // In a folder with the worked example, a malformed program, an empty one,
 // a folder, a text file and a broken PNG.
@@ -418,7 +409,7 @@ TEST(InspectEndToEnd, BenchmarkBoards) {
                                                              std::to_string(b.yCompensation), "M4", "S800", "F2400"}));
     ASSERT_EQ(vemo::testing::runVemo(dir.path(), {b.name}).status, 0);
     std::string program = std::string(b.name).substr(0, std::string(b.name).size() - 4) + ".nc";
-    RunResult r = testing::runInspect(dir.path(), {program, bench + b.name});
+    RunResult r = testing::runInspect(dir.path(), {program, b.name});
     EXPECT_NE(r.out.find("Burned, should not  0\nNot burned, should  0\n"), std::string::npos) << b.name << r.out;
     EXPECT_EQ(r.status, 0) << b.name;
   }

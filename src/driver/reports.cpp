@@ -29,6 +29,38 @@ void printSettingsReport(const RunPaths& paths, const Settings& settings) {
   consoleLine("Speed command is " + settings.speedCommand);
 }
 
+void printOptionsReport(const Options& options) {
+  static const char* const kDirections[] = {"one-way", "both"};
+  static const char* const kMirrors[] = {"none", "x", "y"};
+  for (int i = 0; i < kOptionKeyCount; ++i) {
+    const auto key = static_cast<OptionKey>(i);
+    if (!options.isGiven(key)) continue;
+    switch (key) {
+      case OptionKey::kSweep:
+        consoleLine(std::string("Sweep is ") + (options.sweep == Sweep::kFull ? "full" : "trimmed"));
+        break;
+      case OptionKey::kDirection:
+        consoleLine(std::string("Direction is ") + kDirections[static_cast<int>(options.direction)]);
+        break;
+      case OptionKey::kReverseOffset:
+        consoleLine("Reverse offset=" + consoleSingle(options.reverseOffsetMm) + "mm");
+        break;
+      case OptionKey::kSkipBlank:
+        consoleLine("Skip blank=" + consoleSingle(*options.skipBlankMm) + "mm");
+        break;
+      case OptionKey::kMirror:
+        consoleLine(std::string("Mirror is ") + kMirrors[static_cast<int>(options.mirror)]);
+        break;
+      case OptionKey::kNegative:
+        consoleLine(std::string("Negative is ") + (options.negative ? "yes" : "no"));
+        break;
+      case OptionKey::kPasses:
+        consoleLine("Passes= " + consoleUnsigned(static_cast<std::uint32_t>(options.passes)));
+        break;
+    }
+  }
+}
+
 void printImageReport(const BinaryRaster& raster, const Settings& settings) {
   consoleLine("Image is " + consoleUnsigned(raster.width()) + " * " + consoleUnsigned(raster.height()) + " pixels");
   float widthMm = reportedSizeMm(raster.width(), settings.dpi);

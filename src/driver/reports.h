@@ -4,12 +4,17 @@
 
 #include "driver/paths.h"
 #include "engrave/binary_raster.h"
+#include "settings/options.h"
 #include "settings/settings.h"
 
 namespace vemo {
 
 // The nine lines from "Source file is" to "Speed command is".
 void printSettingsReport(const RunPaths& paths, const Settings& settings);
+
+// The options that VemoOptions.cfg sets, a line each, in the style of the
+// settings report.
+void printOptionsReport(const Options& options);
 
 // The picture's size in pixels and in millimetres, with and without the
 // overscan, and "Image loaded successfully".

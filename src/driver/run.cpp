@@ -14,6 +14,7 @@
 #include "engrave/output_file.h"
 #include "engrave/scan_writer.h"
 #include "engrave/settings_check.h"
+#include "settings/options.h"
 #include "settings/settings.h"
 
 namespace vemo {
@@ -25,6 +26,27 @@ Settings loadSettings() {
   if (!settings) stopRun(RunStop::kSettingsUnreadable);
   return *settings;
 }
+
+// VemoOptions.cfg, when the working folder has one.
+Options loadOptions() {
+  std::optional<OptionsReading> reading = readOptionsFile(kOptionsFileName);
+  if (!reading) return {};
+  consoleLine("Reading options file VemoOptions.cfg");
+  if (const std::optional<OptionsProblem>& problem = reading->problem) {
+    switch (problem->kind) {
+      case OptionsProblem::kUnreadable:
+        stopRun(RunStop::kOptionsUnreadable);
+      case OptionsProblem::kUnknownKey:
+        stopRun(RunStop::kUnknownOption, problem->key);
+      case OptionsProblem::kBadValue:
+        stopRun(RunStop::kInvalidOption, problem->key);
+      case OptionsProblem::kRepeatedKey:
+        stopRun(RunStop::kRepeatedOption, problem->key);
+    }
+  }
+  return reading->options;
+}
+
 
 // Settings that would read or write another file than the one named, or
 // put infinite or not-a-number coordinates into the program, stop the run
@@ -45,22 +67,24 @@ void refuseUnusable(std::optional<UnusableSetting> unusable) {
   }
 }
 
-BinaryRaster loadBinaryRaster(const std::string& imagePath, const Settings& settings) {
-  RasterReading reading = readBinaryRaster(imagePath, writerMemory(settings));
+BinaryRaster loadBinaryRaster(const std::string& imagePath, const Settings& settings, const Options& options) {
+  RasterReading reading = readBinaryRaster(imagePath, writerMemory(settings, options));
   if (reading.outcome == RasterReading::kFormatUnknown) stopRun(RunStop::kImageFormatUnknown);
   if (reading.outcome == RasterReading::kUnreadable) stopRun(RunStop::kImageUnreadable);
   printImageReport(reading.raster, settings);
+  prepareRaster(reading.raster, options);
   refuseUnusable(findUnusableGeometry(settings, reading.raster.width(), reading.raster.height()));
   return std::move(reading.raster);
 }
 
-void writeProgram(const BinaryRaster& raster, const Settings& settings, const RunPaths& paths) {
+void writeProgram(const BinaryRaster& raster, const Settings& settings, const Options& options,
+                  const RunPaths& paths) {
   consoleLine("Converting to G-code");
   // Creating the program would empty the picture it is made from.
   if (sameFile(paths.imagePath, paths.outputPath)) stopRun(RunStop::kOutputWouldOverwriteImage);
   OutputFile program;
   if (!program.create(paths.outputPath)) stopRun(RunStop::kOutputNotCreatable);
-  writeMachineProgram(raster, settings, program);
+  writeMachineProgram(raster, settings, options, program);
   if (!program.finish()) stopRun(RunStop::kOutputWriteFailed);
 }
 
@@ -72,12 +96,14 @@ int runStages(int argc, const char* const* argv) {
   if (argumentText.empty()) stopRun(RunStop::kFilenameMissing);
 
   const Settings settings = loadSettings();
+  const Options options = loadOptions();
   const RunPaths paths = formPaths(argumentText, settings);
   printSettingsReport(paths, settings);
+  printOptionsReport(options);
   refuseUnusable(findUnusableSetting(settings));
 
-  BinaryRaster raster = loadBinaryRaster(paths.imagePath, settings);
-  writeProgram(raster, settings, paths);
+  BinaryRaster raster = loadBinaryRaster(paths.imagePath, settings, options);
+  writeProgram(raster, settings, options, paths);
   consoleLine("Conversion done!");
   consoleLine("");
   raster.release();

@@ -43,7 +43,8 @@ void failureStop(std::string_view message) {
   endProcess(0);
 }
 
-void stopRun(RunStop stop) {
+void stopRun(RunStop stop, std::string_view key) {
+  const std::string option = "\"" + std::string(key) + "\"";
   switch (stop) {
     case RunStop::kFilenameMissing:
       failureStop("PCB filename missing!");
@@ -65,6 +66,14 @@ void stopRun(RunStop stop) {
       failureStop("Failed to read in the image");
     case RunStop::kOutputWouldOverwriteImage:
       failureStop("Output file would overwrite the image!");
+    case RunStop::kOptionsUnreadable:
+      failureStop("Could not read VemoOptions.cfg!");
+    case RunStop::kUnknownOption:
+      failureStop("Unknown option " + option + " in VemoOptions.cfg!");
+    case RunStop::kInvalidOption:
+      failureStop("Invalid " + option + " in VemoOptions.cfg!");
+    case RunStop::kRepeatedOption:
+      failureStop("Option " + option + " given twice in VemoOptions.cfg!");
     case RunStop::kOutputNotCreatable:
       runFailure(2, "file not found", kOutputCheckLine);
     case RunStop::kOutputWriteFailed:

@@ -21,13 +21,19 @@ enum class RunStop {
   kImageFormatUnknown,
   kImageUnreadable,
   kOutputWouldOverwriteImage,
+  kOptionsUnreadable,
+  // The same, naming the key of VemoOptions.cfg.
+  kUnknownOption,
+  kInvalidOption,
+  kRepeatedOption,
   // Aborts with a report on standard error and no key wait.
   kOutputNotCreatable,  // error 2, "file not found"
   kOutputWriteFailed,   // error 3, "file I/O error"
   kOutOfMemory,         // error 4
 };
 
-[[noreturn]] void stopRun(RunStop stop);
+// `key`: the option's key as VemoOptions.cfg writes it.
+[[noreturn]] void stopRun(RunStop stop, std::string_view key = {});
 
 // Prints the message, waits for a key and ends the run with status 0.
 [[noreturn]] void failureStop(std::string_view message);

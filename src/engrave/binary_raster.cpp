@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "engrave/bits.h"
+
 namespace vemo {
 
 void BinaryRaster::Unload::operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
@@ -73,6 +75,48 @@ void BinaryRaster::prefetchRow(std::uint32_t y) const {
   const BYTE* line = FreeImage_GetScanLine(bitmap_.get(), static_cast<int>(y));
   const std::size_t bytes = (static_cast<std::size_t>(width_) + 7) / 8;
   for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(line + at);
+}
+
+void BinaryRaster::mirrorColumns() {
+  const std::size_t words = wordsPerRow();
+  std::vector<std::uint64_t> row(words), mirrored(words);
+  const std::size_t bytes = (static_cast<std::size_t>(width_) + 7) / 8;
+  const unsigned shift = static_cast<unsigned>(words * 64 - width_);  // padding bits at the end of the row
+  for (std::uint32_t y = 0; y < height_; ++y) {
+    rowWords(y, row.data());
+    // Reversing all the row's bits puts the padding first; shifting it out
+    // puts column 0 where column width - 1 was.
+    for (std::size_t i = 0; i < words; ++i) mirrored[words - 1 - i] = reverseBits(row[i]);
+    if (shift > 0)
+      for (std::size_t i = 0; i < words; ++i)
+        mirrored[i] = mirrored[i] << shift | (i + 1 < words ? mirrored[i + 1] >> (64 - shift) : 0);
+    storeRow(y, mirrored.data(), bytes);
+  }
+}
+
+void BinaryRaster::mirrorRows() {
+  const std::size_t pitch = FreeImage_GetPitch(bitmap_.get());
+  std::vector<BYTE> swap(pitch);
+  for (std::uint32_t top = 0, bottom = height_ - 1; top < bottom && height_ > 0; ++top, --bottom) {
+    BYTE* a = FreeImage_GetScanLine(bitmap_.get(), static_cast<int>(top));
+    BYTE* b = FreeImage_GetScanLine(bitmap_.get(), static_cast<int>(bottom));
+    std::memcpy(swap.data(), a, pitch);
+    std::memcpy(a, b, pitch);
+    std::memcpy(b, swap.data(), pitch);
+  }
+}
+
+void BinaryRaster::invert() {
+  const std::size_t bytes = (static_cast<std::size_t>(width_) + 7) / 8;
+  for (std::uint32_t y = 0; y < height_; ++y) {
+    BYTE* line = FreeImage_GetScanLine(bitmap_.get(), static_cast<int>(y));
+    for (std::size_t i = 0; i < bytes; ++i) line[i] = static_cast<BYTE>(~line[i]);
+  }
+}
+
+void BinaryRaster::storeRow(std::uint32_t y, const std::uint64_t* words, std::size_t bytes) {
+  BYTE* line = FreeImage_GetScanLine(bitmap_.get(), static_cast<int>(y));
+  for (std::size_t i = 0; i < bytes; ++i) line[i] = static_cast<BYTE>(words[i / 8] >> (56 - 8 * (i % 8)));
 }
 
 void BinaryRaster::release() {

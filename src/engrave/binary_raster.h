@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 struct FIBITMAP;
 
@@ -38,12 +39,21 @@ class BinaryRaster {
   void prefetchRow(std::uint32_t y) const;
   std::size_t wordsPerRow() const { return (static_cast<std::size_t>(width_) + 63) / 64; }
 
+  // The board as a bottom layer or a resist needs it: left and right
+  // swapped, top and bottom swapped, lit and dark swapped.
+  void mirrorColumns();
+  void mirrorRows();
+  void invert();
+
   void release();
 
  private:
   struct Unload {
     void operator()(FIBITMAP* bitmap) const;
   };
+  // Row y from words laid out as rowWords gives them.
+  void storeRow(std::uint32_t y, const std::uint64_t* words, std::size_t bytes);
+
   std::unique_ptr<FIBITMAP, Unload> bitmap_;
   std::uint32_t width_ = 0;
   std::uint32_t height_ = 0;

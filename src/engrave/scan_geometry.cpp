@@ -22,23 +22,31 @@ RowRange scannedRows(std::uint32_t height, std::int8_t yCompensationLines) {
   }
 }
 
-float ScanGeometry::runStartMm(std::int64_t x) const {
-  long double column = static_cast<long double>(x) * pitchMm + overscanMm;
-  return static_cast<float>(snapDown(column + static_cast<long double>(xCompensationMm) / 2));
+long double ScanGeometry::runStartExact(std::int64_t x) const {
+  return (static_cast<long double>(x) * pitchMm + overscanMm) + static_cast<long double>(xCompensationMm) / 2;
 }
 
-float ScanGeometry::runEndMm(std::int64_t lastLit) const {
-  long double column = static_cast<long double>(lastLit) * pitchMm + overscanMm;
-  return static_cast<float>(snapDown(column - static_cast<long double>(xCompensationMm) / 2));
+long double ScanGeometry::runEndExact(std::int64_t lastLit) const {
+  return (static_cast<long double>(lastLit) * pitchMm + overscanMm) - static_cast<long double>(xCompensationMm) / 2;
 }
+
+long double ScanGeometry::rowEndRunEndExact(std::uint32_t width) const {
+  return (static_cast<long double>(width) - 1) * pitchMm + overscanMm;
+}
+
+long double ScanGeometry::sweepEndExact(std::uint32_t width) const {
+  return 2 * static_cast<long double>(overscanMm) + static_cast<long double>(width) * pitchMm;
+}
+
+float ScanGeometry::runStartMm(std::int64_t x) const { return static_cast<float>(placed(runStartExact(x))); }
+
+float ScanGeometry::runEndMm(std::int64_t lastLit) const { return static_cast<float>(placed(runEndExact(lastLit))); }
 
 float ScanGeometry::rowEndRunEndMm(std::uint32_t width) const {
-  return static_cast<float>(snapDown((static_cast<long double>(width) - 1) * pitchMm + overscanMm));
+  return static_cast<float>(placed(rowEndRunEndExact(width)));
 }
 
-double ScanGeometry::sweepEndMm(std::uint32_t width) const {
-  return static_cast<double>(snapDown(2 * static_cast<long double>(overscanMm) + static_cast<long double>(width) * pitchMm));
-}
+double ScanGeometry::sweepEndMm(std::uint32_t width) const { return static_cast<double>(placed(sweepEndExact(width))); }
 
 float ScanGeometry::nextRowYMm(std::uint32_t height, std::int64_t y) const {
   return static_cast<float>(snapDown((static_cast<long double>(height) - y) * pitchMm));

@@ -29,6 +29,17 @@ struct ScanGeometry {
   float pitchMm;
   float overscanMm;
   float xCompensationMm;
+  // Added to every X before it is cut down: the reverse offset of rows
+  // swept right to left (0 for every other row).
+  float offsetMm = 0;
+
+  // The positions before they are cut down (and before the offset).
+  long double runStartExact(std::int64_t x) const;
+  long double runEndExact(std::int64_t lastLit) const;
+  long double rowEndRunEndExact(std::uint32_t width) const;
+  long double sweepEndExact(std::uint32_t width) const;
+  // A position with the offset, cut down to a thousandth.
+  long double placed(long double exactMm) const { return snapDown(offsetMm != 0 ? exactMm + offsetMm : exactMm); }
 
   // A run opened at column x.
   float runStartMm(std::int64_t x) const;

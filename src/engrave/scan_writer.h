@@ -5,6 +5,7 @@
 #include "engrave/binary_raster.h"
 #include "engrave/image_reader.h"
 #include "engrave/program_buffer.h"
+#include "settings/options.h"
 #include "settings/settings.h"
 
 namespace vemo {
@@ -12,10 +13,17 @@ namespace vemo {
 // What writing the program needs in memory beside the raster: the scan's
 // records of every column, and the command texts with the program buffer
 // (a few times the longest text).
-MemoryBeside writerMemory(const Settings& settings);
+MemoryBeside writerMemory(const Settings& settings, const Options& options = {});
 
-// Writes the whole program: header, one sweep per scanned row, trailer.
-// Stops at the next row once `out` has failed.
+// The board as the options want it burned: mirrored, or its negative.
+void prepareRaster(BinaryRaster& raster, const Options& options);
+
+// Writes the whole program: header, one sweep per scanned row (as the
+// options sweep them, in as many passes as they ask), trailer. Stops at the
+// next row once `out` has failed. Mirror and negative are the raster's.
+void writeMachineProgram(const BinaryRaster& raster, const Settings& settings, const Options& options,
+                         ProgramBuffer& out);
+// The same without options: the program as it has always been.
 void writeMachineProgram(const BinaryRaster& raster, const Settings& settings, ProgramBuffer& out);
 
 }  // namespace vemo

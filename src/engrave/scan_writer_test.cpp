@@ -5,6 +5,7 @@
 #include <FreeImage.h>
 
 #include <cstring>
+#include <optional>
 #include <random>
 
 #include "support/rasters.h"
@@ -202,6 +203,53 @@ TEST(ScanWriter, FastPathMatchesReferenceOnArtworkLikeRasters) {
         << "round " << round << " width " << width << " height " << height << " dpi " << s.dpi << " y "
         << int(s.yCompensationLines);
   }
+}
+
+// Every combination of the options, each on rasters of several kinds, the
+// fast writer against the reference's plain reading of the options.
+TEST(ScanWriter, OptionsMatchTheReferenceInEveryCombination) {
+  std::mt19937 random(20261224);
+  const float offsets[] = {0, 0.05f, -0.013f};
+  const std::optional<float> skips[] = {std::nullopt, 0.0f, 0.3f, 5.0f};
+  const std::uint32_t widths[] = {1, 9, 40, 64, 65, 130};
+  const std::int8_t yCompensations[] = {0, 1, 2, -1};
+  const std::string powers[] = {"S1000", std::string(70, 'P')};
+  int combinations = 0;
+  for (int sweep = 0; sweep < 2; ++sweep)
+    for (int direction = 0; direction < 2; ++direction)
+      for (float offset : offsets)
+        for (const std::optional<float>& skip : skips)
+          for (int mirror = 0; mirror < 3; ++mirror)
+            for (int negative = 0; negative < 2; ++negative)
+              for (int passes = 1; passes <= 2; ++passes) {
+                Options o;
+                o.sweep = static_cast<Sweep>(sweep);
+                o.direction = static_cast<Direction>(direction);
+                o.reverseOffsetMm = offset;
+                o.skipBlankMm = skip;
+                o.mirror = static_cast<Mirror>(mirror);
+                o.negative = negative;
+                o.passes = passes;
+                for (int round = 0; round < 3; ++round) {
+                  const std::uint32_t width = widths[random() % std::size(widths)];
+                  Settings s = exampleSettings(yCompensations[random() % std::size(yCompensations)]);
+                  s.overscanMm = static_cast<float>(random() % 3) * 0.5f;
+                  s.xCompensationMm = static_cast<float>(random() % 4) * 0.03f;
+                  s.powerCommand = powers[random() % std::size(powers)];
+                  const std::vector<std::string> rows = artworkRows(random, width, 1 + random() % 7);
+                  BinaryRaster raster = testing::rasterOf(rows);
+                  const std::string expected = testing::referenceProgram(raster, s, o);
+                  prepareRaster(raster, o);
+                  testing::StringProgram out;
+                  writeMachineProgram(raster, s, o, out);
+                  ASSERT_EQ(out.text(), expected)
+                      << "sweep " << sweep << " direction " << direction << " offset " << offset << " skip "
+                      << (skip ? *skip : -1) << " mirror " << mirror << " negative " << negative << " passes "
+                      << passes << " width " << width << " y " << int(s.yCompensationLines);
+                }
+                ++combinations;
+              }
+  EXPECT_EQ(combinations, 576);
 }
 
 // A loaded picture may leave bits set past the last column of its scan

@@ -12,7 +12,7 @@ BitGrid replayBurns(const BurnRecord& record, const GridReading& reading, std::i
     std::int64_t y = height - 1 - reading.row(sweep.yMm);
     for (std::size_t i = sweep.firstBurn; i < sweep.endBurn; ++i) {
       const Burn& burn = record.burns()[i];
-      ColumnSpan span = reading.burnedColumns(burn.fromXMm, burn.toXMm);
+      ColumnSpan span = reading.burnedColumns(burn.fromXMm, burn.toXMm, sweep.reversed);
       std::uint64_t places = static_cast<std::uint64_t>(span.last - span.first) + 1;
       std::int64_t first = std::max<std::int64_t>(span.first, 0), last = std::min(span.last, width - 1);
       if (y < 0 || y >= height || first > last) {

@@ -29,7 +29,12 @@ std::int64_t GridReading::column(double xMm) const {
   return nearest(static_cast<long double>(xMm) - originMm, pitchMm);
 }
 
-ColumnSpan GridReading::burnedColumns(double fromXMm, double toXMm) const {
+ColumnSpan GridReading::burnedColumns(double fromXMm, double toXMm, bool reversed) const {
+  if (reversed) {
+    const double start = unshifted(toXMm, true), end = unshifted(fromXMm, true);
+    fromXMm = start;
+    toXMm = end;
+  }
   std::int64_t first = nearest(static_cast<long double>(fromXMm) - halfBeamMm - originMm, pitchMm);
   std::int64_t last;
   long double rowEndMm = originMm + static_cast<long double>(width - 1) * pitchMm;

@@ -10,7 +10,8 @@
 // is pulled back, and its end pushed on, by half the X compensation, the
 // amount the converter pulled them in. A move that ends where the row's
 // last column stands is a run closed by the row's end, which takes no
-// compensation there.
+// compensation there. A row swept right to left burns its runs from their
+// ends to their starts, every X moved on by the reverse offset.
 #pragma once
 
 #include <cstdint>
@@ -28,13 +29,16 @@ struct GridReading {
   double originMm = 0;     // where column 0 stands: the overscan
   double halfBeamMm = 0;   // half the X compensation
   std::int64_t width = 0;  // columns of the picture, 0 when not known
+  double reverseOffsetMm = 0;  // added to every X of a row swept right to left
 
   // The settings' own pitch, overscan and compensation.
   static GridReading fromSettings(const Settings& settings, std::int64_t width);
 
   std::int64_t row(double yMm) const;
   std::int64_t column(double xMm) const;
-  ColumnSpan burnedColumns(double fromXMm, double toXMm) const;
+  ColumnSpan burnedColumns(double fromXMm, double toXMm, bool reversed = false) const;
+  // A position of a row as it would be swept left to right.
+  double unshifted(double xMm, bool reversed) const { return reversed ? xMm - reverseOffsetMm : xMm; }
 };
 
 }  // namespace vemo::inspect

@@ -10,11 +10,14 @@
 
 #include "engrave/files.h"
 #include "engrave/scan_geometry.h"
+#include "engrave/scan_writer.h"
 #include "engrave/settings_check.h"
 #include "inspect/artwork_check.h"
 #include "inspect/artwork_reader.h"
 #include "inspect/burn_record.h"
+#include "inspect/command_line.h"
 #include "inspect/expected_burn.h"
+#include "inspect/frame_program.h"
 #include "inspect/job_time.h"
 #include "inspect/pictures.h"
 #include "inspect/program_figures.h"
@@ -23,12 +26,11 @@
 #include "inspect/report.h"
 #include "inspect/row_pitch.h"
 #include "numtext/numtext.h"
+#include "settings/options.h"
 #include "settings/settings.h"
 
 namespace vemo::inspect {
 namespace {
-
-constexpr const char* kUsage = "usage: vemo-inspect [--accel MM_PER_S2] [--rapid MM_PER_MIN] PROGRAM.nc [IMAGE]\n";
 
 // A stop with its exit status; the message goes to standard error.
 struct Stop {
@@ -40,63 +42,6 @@ struct Stop {
 void print(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
-}
-
-struct Options {
-  double accelerationMmPerS2 = kDefaultAccelerationMmPerS2;
-  std::optional<double> rapidMmPerMin;
-  std::string program;
-  std::optional<std::string> image;
-  bool help = false;
-};
-
-double positiveValue(std::string_view option, std::string_view text) {
-  double value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || !(value > 0) || !std::isfinite(value))
-    throw Stop{kUsageOrUnreadable, std::string(option) + " needs a positive number, not \"" + std::string(text) + "\"",
-               true};
-  return value;
-}
-
-Options parseOptions(int argc, const char* const* argv) {
-  Options options;
-  std::vector<std::string> names;
-  bool optionsEnd = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (optionsEnd || !arg.starts_with("-") || arg == "-") {
-      names.emplace_back(arg);
-    } else if (arg == "--help" || arg == "-h") {
-      options.help = true;
-      return options;
-    } else if (arg == "--") {
-      optionsEnd = true;
-    } else if (arg.starts_with("--accel") || arg.starts_with("--rapid")) {
-      std::string_view option = arg.substr(0, 7), value;
-      if (arg.size() > 7 && arg[7] != '=') throw Stop{kUsageOrUnreadable, "unknown option " + std::string(arg), true};
-      if (arg.size() > 7) {
-        value = arg.substr(8);
-      } else if (++i < argc) {
-        value = argv[i];
-      } else {
-        throw Stop{kUsageOrUnreadable, std::string(option) + " needs a value", true};
-      }
-      double number = positiveValue(option, value);
-      if (option == "--accel") {
-        options.accelerationMmPerS2 = number;
-      } else {
-        options.rapidMmPerMin = number;
-      }
-    } else {
-      throw Stop{kUsageOrUnreadable, "unknown option " + std::string(arg), true};
-    }
-  }
-  if (names.empty() || names.size() > 2)
-    throw Stop{kUsageOrUnreadable, names.empty() ? "no program named" : "too many names", true};
-  options.program = names[0];
-  if (names.size() == 2) options.image = names[1];
-  return options;
 }
 
 // The program's name without its extension (that of the last path part).
@@ -144,16 +89,40 @@ std::int64_t columnsForSweepEnd(const Settings& s, double sweepEndMm) {
   return whole >= 1 && std::fabs(columns - whole) <= 0.0006L / pitch + 1e-6L ? static_cast<std::int64_t>(whole) : 0;
 }
 
-void writePicture(const CategoryPicture& picture, const std::string& path, const std::vector<Colour>& palette,
-                  const Options& options) {
-  if (sameFile(path, options.program) || (options.image && sameFile(path, *options.image)))
+// Files that vemo-inspect writes never take the place of the program read
+// or of its artwork.
+void refuseOwnInputs(const std::string& path, const Request& request, const std::optional<std::string>& imagePath) {
+  if (sameFile(path, request.program) || (imagePath && sameFile(path, *imagePath)))
     throw Stop{kPictureFailed, "will not write " + path + " over its own program or image"};
+}
+
+void writePicture(const CategoryPicture& picture, const std::string& path, const std::vector<Colour>& palette,
+                  const Request& request, const std::optional<std::string>& imagePath) {
+  refuseOwnInputs(path, request, imagePath);
   if (!picture.save(path, palette)) throw Stop{kPictureFailed, "cannot write " + path};
 }
 
-// The settings and the thresholded image for the check.
+// VemoOptions.cfg of the working folder, as the converter reads it; none
+// when there is none.
+std::optional<vemo::Options> workingFolderOptions() {
+  std::optional<OptionsReading> reading = readOptionsFile(kOptionsFileName);
+  if (!reading) return std::nullopt;
+  if (reading->problem) {
+    const OptionsProblem& problem = *reading->problem;
+    static const char* const kWhat[] = {"cannot be read", "has an unknown key", "has a bad value for",
+                                        "gives twice"};
+    throw Stop{kArtworkUnusable, std::string("VemoOptions.cfg ") + kWhat[problem.kind] +
+                                     (problem.kind == OptionsProblem::kUnreadable ? "" : " \"" + problem.key + "\"")};
+  }
+  return reading->options;
+}
+
+// The settings, the options and the thresholded image for the check, the
+// board turned as the options turn it.
 struct Artwork {
   Settings settings;
+  vemo::Options options;
+  std::string path;  // the image as the converter finds it: below the image folder
   BinaryRaster raster;
 };
 
@@ -161,14 +130,15 @@ Artwork loadCheckInputs(const std::string& image) {
   std::optional<Settings> settings = readSettingsFile(kSettingsFileName);
   if (!settings) throw Stop{kArtworkUnusable, "cannot read Vemo.cfg in the working folder, needed for the check"};
   if (auto bad = unusableSetting(*settings)) throw Stop{kArtworkUnusable, "Vemo.cfg: the " + *bad + " is not usable"};
-  Artwork artwork{*settings, {}};
+  Artwork artwork{*settings, workingFolderOptions().value_or(vemo::Options{}), settings->sourceFolder + image, {}};
   try {
-    artwork.raster = readArtwork(image);
+    artwork.raster = readArtwork(artwork.path);
   } catch (const UnreadableArtwork& e) {
     throw Stop{kArtworkUnusable, e.what()};
   }
   if (auto bad = findUnusableGeometry(artwork.settings, artwork.raster.width(), artwork.raster.height()))
     throw Stop{kArtworkUnusable, "Vemo.cfg: the " + settingName(*bad) + " is not usable for this image"};
+  prepareRaster(artwork.raster, artwork.options);
   return artwork;
 }
 
@@ -178,6 +148,7 @@ Artwork loadCheckInputs(const std::string& image) {
 GridReading chooseReading(const Artwork* artwork, const PitchFinding& pitch, const BurnRecord& record) {
   if (artwork) {
     GridReading reading = GridReading::fromSettings(artwork->settings, artwork->raster.width());
+    reading.reverseOffsetMm = artwork->options.reverseOffsetMm;
     print(reportLine("Settings", "Vemo.cfg of the working folder"));
     if (!pitchFits(pitch, reading.pitchMm))
       print("Warning: the pitch of Vemo.cfg, " + formatSingle(static_cast<float>(reading.pitchMm)) +
@@ -190,7 +161,13 @@ GridReading chooseReading(const Artwork* artwork, const PitchFinding& pitch, con
     columns = columnsForSweepEnd(*here, record.sweepEndMm());
   if (columns > 0) {
     print(reportLine("Settings", "Vemo.cfg of the working folder, which fits the program"));
-    return GridReading::fromSettings(*here, columns);
+    GridReading reading = GridReading::fromSettings(*here, columns);
+    // Without the check, options that cannot be read only cost the offset.
+    try {
+      reading.reverseOffsetMm = workingFolderOptions().value_or(vemo::Options{}).reverseOffsetMm;
+    } catch (const Stop&) {
+    }
+    return reading;
   }
   print(reportLine("Settings", here ? "Vemo.cfg of the working folder does not fit the program: no margins shown"
                                     : "none (no Vemo.cfg in the working folder): no margins shown"));
@@ -198,15 +175,15 @@ GridReading chooseReading(const Artwork* artwork, const PitchFinding& pitch, con
 }
 
 int check(const Artwork& artwork, const BurnRecord& record, const GridReading& reading, const std::string& stem,
-          const Options& options) {
+          const Request& request) {
   BitGrid lit = BitGrid::litPixels(artwork.raster);
   BitGrid expected = expectedBurn(lit, artwork.settings);
   std::uint64_t outside = 0;
   BitGrid burned = replayBurns(record, reading, lit.height(), outside);
   CheckCounts counts = compareBurns(expected, burned, outside);
   CategoryPicture difference = drawDifference(lit, expected, burned);
-  writePicture(difference, stem + ".diff.png", kDifferenceColours, options);
-  print(reportLine("Artwork", *options.image + ", " + std::to_string(lit.width()) + " x " +
+  writePicture(difference, stem + ".diff.png", kDifferenceColours, request, artwork.path);
+  print(reportLine("Artwork", artwork.path + ", " + std::to_string(lit.width()) + " x " +
                                   std::to_string(lit.height()) + " pixels") +
         checkText(counts) +
         reportLine("Difference",
@@ -219,52 +196,78 @@ int check(const Artwork& artwork, const BurnRecord& record, const GridReading& r
   return kMismatch;
 }
 
-int inspect(const Options& options) {
-  ProgramFile file(options.program);
+// The framing program beside the program, when it is asked for.
+void writeFrame(const BurnRecord& record, const GridReading& reading, const ProgramText& text, const std::string& stem,
+                const Request& request, const std::optional<std::string>& imagePath) {
+  const std::optional<Frame> frame = burnedArea(record, reading);
+  if (!frame) {
+    print(reportLine("Frame", "none: the program burns nothing"));
+    return;
+  }
+  const std::string path = stem + ".frame.nc";
+  refuseOwnInputs(path, request, imagePath);
+  const std::string program = frameProgram(*frame, text, request.framePower.value_or("S0"));
+  std::FILE* file = std::fopen(path.c_str(), "wbe");
+  const bool written = file && std::fwrite(program.data(), 1, program.size(), file) == program.size();
+  if (!file || std::fclose(file) != 0 || !written) throw Stop{kPictureFailed, "cannot write " + path};
+  print(reportLine("Frame", path + ", X " + frameNumber(frame->minXMm) + " to " + frameNumber(frame->maxXMm) +
+                                " mm, Y " + frameNumber(frame->minYMm) + " to " + frameNumber(frame->maxYMm) + " mm" +
+                                (request.framePower ? ", at " + *request.framePower : ", laser off")));
+}
+
+int inspect(const Request& request) {
+  ProgramFile file(request.program);
   std::optional<Artwork> artwork;
-  if (options.image) artwork = loadCheckInputs(*options.image);
+  if (request.image) artwork = loadCheckInputs(*request.image);
+  const std::optional<std::string> imagePath = artwork ? std::optional<std::string>(artwork->path) : std::nullopt;
 
   FigureCounter figures;
-  JobTimer timer(options.accelerationMmPerS2, options.rapidMmPerMin);
+  JobTimer timer(request.accelerationMmPerS2, request.rapidMmPerMin);
   BurnRecord record;
   ProgramReader reader({&figures, &timer, &record});
-  ReadProgress progress(options.program, file.size(), stderr);
+  ReadProgress progress(request.program, file.size(), stderr);
   ProgramText text;
   try {
     text = file.read(reader, [&progress](std::uint64_t done) { progress.update(done); });
   } catch (const MalformedProgram& e) {
-    throw Stop{kMalformed, options.program + ": " + e.what()};
+    throw Stop{kMalformed, request.program + ": " + e.what()};
   }
   progress.finish();
 
-  PitchFinding pitch = findPitch(figures.figures().rowSteps);
-  print(summaryText({options.program, text, figures.figures(), pitch, timer.seconds(), timer.firstFeedMmPerMin(),
-                     options.rapidMmPerMin, options.accelerationMmPerS2, timer.firstMoveWithoutFeedLine()}));
+  // Rows one after the other, or (trimmed, several passes) not.
+  const std::vector<RowStep>& steps = figures.figures().rowSteps;
+  PitchFinding pitch = figures.figures().plainRows(text.passComments) ? findPitch(steps) : findRowPitch(steps);
+  print(summaryText({request.program, text, figures.figures(), pitch, timer.seconds(), timer.firstFeedMmPerMin(),
+                     request.rapidMmPerMin, request.accelerationMmPerS2, timer.firstMoveWithoutFeedLine()}));
   GridReading reading = chooseReading(artwork ? &*artwork : nullptr, pitch, record);
 
-  const std::string stem = stemOf(options.program);
+  const std::string stem = stemOf(request.program);
   std::optional<CategoryPicture> preview;
   if (reading.pitchMm > 0 && std::isfinite(reading.pitchMm)) preview = drawPreview(record, reading);
   if (preview) {
-    writePicture(*preview, stem + ".preview.png", kPreviewColours, options);
+    writePicture(*preview, stem + ".preview.png", kPreviewColours, request, imagePath);
     print(reportLine("Preview",
                      pictureText(stem + ".preview.png", preview->width(), preview->height(), preview->scale())));
   } else {
     print(reportLine("Preview", "none: no row is swept at a known pitch"));
   }
-  return artwork ? check(*artwork, record, reading, stem, options) : kPassed;
+  if (request.frame) writeFrame(record, reading, text, stem, request, imagePath);
+  return artwork ? check(*artwork, record, reading, stem, request) : kPassed;
 }
 
 }  // namespace
 
 int runInspect(int argc, const char* const* argv) {
   try {
-    Options options = parseOptions(argc, argv);
-    if (options.help) {
+    const Request request = parseCommandLine(argc, argv);
+    if (request.help) {
       print(kUsage);
       return kPassed;
     }
-    return inspect(options);
+    return inspect(request);
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "vemo-inspect: %s\n%s", e.what(), kUsage);
+    return kUsageOrUnreadable;
   } catch (const Stop& stop) {
     std::fprintf(stderr, "vemo-inspect: %s\n%s", stop.message.c_str(), stop.showUsage ? kUsage : "");
     return stop.status;

@@ -8,33 +8,38 @@ namespace vemo::inspect {
 std::optional<CategoryPicture> drawPreview(const BurnRecord& record, const GridReading& reading) {
   const std::vector<Sweep>& sweeps = record.sweeps();
   if (sweeps.empty()) return std::nullopt;
-  std::int64_t firstColumn = reading.column(sweeps.front().minXMm), lastColumn = firstColumn;
+  // The columns a sweep passes, as if swept left to right.
+  auto sweptColumns = [&reading](const Sweep& sweep) {
+    return ColumnSpan{reading.column(reading.unshifted(sweep.minXMm, sweep.reversed)),
+                      reading.column(reading.unshifted(sweep.maxXMm, sweep.reversed))};
+  };
+  auto burned = [&](const Sweep& sweep, std::size_t i) {
+    return reading.burnedColumns(record.burns()[i].fromXMm, record.burns()[i].toXMm, sweep.reversed);
+  };
+  std::int64_t firstColumn = sweptColumns(sweeps.front()).first, lastColumn = firstColumn;
   std::int64_t lowRow = reading.row(sweeps.front().yMm), highRow = lowRow;
-  auto reach = [&](std::int64_t first, std::int64_t last) {
-    firstColumn = std::min(firstColumn, first);
-    lastColumn = std::max(lastColumn, last);
+  auto reach = [&](ColumnSpan span) {
+    firstColumn = std::min(firstColumn, span.first);
+    lastColumn = std::max(lastColumn, span.last);
   };
   for (const Sweep& sweep : sweeps) {
-    reach(reading.column(sweep.minXMm), reading.column(sweep.maxXMm));
+    reach(sweptColumns(sweep));
+    for (std::size_t i = sweep.firstBurn; i < sweep.endBurn; ++i) reach(burned(sweep, i));
     std::int64_t row = reading.row(sweep.yMm);
     lowRow = std::min(lowRow, row);
     highRow = std::max(highRow, row);
   }
-  for (const Burn& burn : record.burns()) {
-    ColumnSpan span = reading.burnedColumns(burn.fromXMm, burn.toXMm);
-    reach(span.first, span.last);
-  }
   CategoryPicture picture(lastColumn - firstColumn + 1, highRow - lowRow + 1);
   for (const Sweep& sweep : sweeps) {
     std::int64_t y = highRow - reading.row(sweep.yMm);
-    std::int64_t first = reading.column(sweep.minXMm), last = reading.column(sweep.maxXMm);
-    picture.mark(y, first - firstColumn, last - firstColumn, kSwept);
+    const ColumnSpan swept = sweptColumns(sweep);
+    picture.mark(y, swept.first - firstColumn, swept.last - firstColumn, kSwept);
     if (reading.width > 0) {
-      picture.mark(y, first - firstColumn, std::min<std::int64_t>(last, -1) - firstColumn, kMarginSwept);
-      picture.mark(y, std::max(first, reading.width) - firstColumn, last - firstColumn, kMarginSwept);
+      picture.mark(y, swept.first - firstColumn, std::min<std::int64_t>(swept.last, -1) - firstColumn, kMarginSwept);
+      picture.mark(y, std::max(swept.first, reading.width) - firstColumn, swept.last - firstColumn, kMarginSwept);
     }
     for (std::size_t i = sweep.firstBurn; i < sweep.endBurn; ++i) {
-      ColumnSpan span = reading.burnedColumns(record.burns()[i].fromXMm, record.burns()[i].toXMm);
+      ColumnSpan span = burned(sweep, i);
       picture.mark(y, span.first - firstColumn, span.last - firstColumn, kBurned);
     }
   }

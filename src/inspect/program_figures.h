@@ -16,7 +16,18 @@ struct RowStep {
 };
 
 struct ProgramFigures {
-  std::uint64_t rowsSwept = 0;  // "G1 " lines
+  std::uint64_t rowsSwept = 0;  // "G1 " lines that start a row
+  // How the rows are swept, where that is not the plain way (every row from
+  // X0, left to right, without rapid moves along it).
+  std::uint64_t rowsRightToLeft = 0;
+  std::uint64_t rowsStartingAwayFromX0 = 0;  // left to right, trimmed
+  std::uint64_t blankSpansCrossed = 0;       // rapid moves along a row
+  std::uint64_t rapidsInARow = 0;            // moves to a row with no row swept since the last
+  // Whether the rows are the plain ones: every row once, in order.
+  bool plainRows(std::uint64_t passComments) const {
+    return rowsRightToLeft == 0 && rowsStartingAwayFromX0 == 0 && blankSpansCrossed == 0 && rapidsInARow == 0 &&
+           passComments == 0;
+  }
   std::uint64_t burningMoves = 0;
   long double burnedMm = 0;  // along burning moves
   long double travelMm = 0;  // along every other move
@@ -34,7 +45,13 @@ class FigureCounter : public MotionSink {
   const ProgramFigures& figures() const { return figures_; }
 
  private:
+  void rowDirection(const Motion& m);
+
   ProgramFigures figures_;
+  // The row being swept: where it started, and whether its direction is known.
+  bool rowOpen_ = false, directionKnown_ = false;
+  bool rapidSinceRow_ = false;
+  double rowStartX_ = 0;
 };
 
 }  // namespace vemo::inspect

@@ -61,7 +61,7 @@ double ProgramReader::number(std::string_view word) const {
 }
 
 void ProgramReader::emit(Motion::Source source, double toX, double toY, int power, const std::string* text) {
-  Motion m{source, x_, y_, toX, toY, rapidMode_, rowStartPending_, power, text, text_.lines};
+  Motion m{source, x_, y_, toX, toY, rapidMode_, rowStartPending_, alongRow_, power, text, text_.lines};
   rowStartPending_ = false;
   for (MotionSink* sink : sinks_) sink->motion(m);
   x_ = toX;
@@ -105,12 +105,18 @@ void ProgramReader::bodyLine(std::string_view text) {
     stage_ = Stage::kM9;
   } else if (text.starts_with("G1 ")) {
     rapidMode_ = false;
-    rowStartPending_ = true;
+    // After a blank span the row goes on; after any other rapid move a row starts.
+    rowStartPending_ = !alongRow_;
+    alongRow_ = false;
     move(text.substr(3), true);
   } else if (text.starts_with("G0 ")) {
     rapid(text, false);
   } else if (text.starts_with("X")) {
     move(text, false);
+  } else if (text.starts_with("(")) {
+    if (!text.ends_with(")")) fail("a comment without its closing parenthesis: " + quoted(text));
+    ++text_.comments;
+    if (text.starts_with("(pass ")) ++text_.passComments;
   } else if (text.empty()) {
     fail("empty line");
   } else {
@@ -144,7 +150,13 @@ void ProgramReader::rapid(std::string_view text, bool header) {
   std::string_view xWord = firstWord(rest);
   if (!xWord.starts_with("X")) fail("expected an X word after G0, found " + quoted(xWord));
   double x = number(xWord);
-  if (xWord.size() == rest.size()) fail("expected a Y word after " + quoted(xWord));
+  if (xWord.size() == rest.size()) {
+    if (header) fail("expected a Y word after " + quoted(xWord));
+    rapidMode_ = true;
+    alongRow_ = true;
+    emit(Motion::Source::kRapid, x, y_, -1, nullptr);
+    return;
+  }
   rest.remove_prefix(xWord.size() + 1);
   std::string_view yWord = firstWord(rest);
   if (!yWord.starts_with("Y")) fail("expected a Y word after " + quoted(xWord) + ", found " + quoted(yWord));
@@ -162,6 +174,7 @@ void ProgramReader::rapid(std::string_view text, bool header) {
     if (firstWord(after).empty()) fail("stray space after " + quoted(yWord));
     fail("unknown word " + quoted(firstWord(after)) + " after " + quoted(yWord));
   }
+  alongRow_ = false;
   emit(Motion::Source::kRapid, x, y, -1, nullptr);
 }
 

@@ -11,6 +11,8 @@
 //     G1 X<number> <text>                   a feed move; G1 stays in force
 //     X<number> <text>                      a move in the motion mode in force
 //     G0 X<number> Y<number>                a rapid move; G0 stays in force
+//     G0 X<number>                          a rapid move along the row (a blank span crossed)
+//     (<comment>)                           such as "(pass 2 of 3)"
 //   M5
 //   M9
 //   M2
@@ -36,7 +38,8 @@ struct Motion {
   Source source;
   double fromX, fromY, toX, toY;
   bool rapid;     // G0 in force
-  bool rowStart;  // the move on a "G1 " line
+  bool rowStart;  // the move on a "G1 " line that starts a row
+  bool alongRow;  // a rapid move without a Y word: across a blank span of the row
   int power;      // -1 for "S0", else the index of the move's power text
   // The text the line carries, if any (speed, "S0" or power); valid only
   // while the sinks are called.
@@ -57,6 +60,9 @@ struct ProgramText {
   std::string speedText;
   std::string laserModeText;
   std::vector<std::string> powerTexts;  // in order of first use
+  // Comment lines, and those of them that name a pass ("(pass 2 of 3)").
+  std::uint64_t comments = 0;
+  std::uint64_t passComments = 0;
   // Lines that with their line feed do not fit an 80-byte line buffer.
   std::uint64_t longLines = 0;
   std::uint64_t firstLongLine = 0;
@@ -96,6 +102,7 @@ class ProgramReader {
   Stage stage_ = Stage::kG90;
   bool rapidMode_ = true;
   bool rowStartPending_ = false;
+  bool alongRow_ = false;  // the last rapid move crossed a blank span
   double x_ = 0, y_ = 0;  // the head is taken to start at X0 Y0
   const std::string kOff_ = "S0";
 };

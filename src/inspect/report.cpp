@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "numtext/numtext.h"
 
@@ -57,7 +58,17 @@ std::string summaryText(const ProgramSummary& s) {
   auto count = [](std::uint64_t n) { return std::to_string(n); };
   std::string out = reportLine("Program", s.name);
   out += reportLine("Lines", count(s.text.lines) + " (" + count(s.text.bytes) + " bytes)");
-  out += reportLine("Rows swept", count(f.rowsSwept));
+  std::string rows = count(f.rowsSwept);
+  if (f.rowsRightToLeft > 0 || f.rowsStartingAwayFromX0 > 0) {
+    std::vector<std::string> kinds;
+    if (f.rowsRightToLeft > 0) kinds.push_back(count(f.rowsRightToLeft) + " right to left");
+    if (f.rowsStartingAwayFromX0 > 0)
+      kinds.push_back(count(f.rowsStartingAwayFromX0) + " left to right starting away from X0");
+    rows += " (" + kinds[0] + (kinds.size() > 1 ? ", " + kinds[1] : "") + ")";
+  }
+  out += reportLine("Rows swept", rows);
+  if (f.blankSpansCrossed > 0) out += reportLine("Blank spans", count(f.blankSpansCrossed) + " crossed by rapid moves");
+  if (s.text.passComments > 0) out += reportLine("Passes", count(s.text.passComments));
   out += reportLine("Burning moves", count(f.burningMoves));
   out += reportLine("Burned length", millimetres(f.burnedMm));
   out += reportLine("Travel length", millimetres(f.travelMm));
@@ -92,9 +103,12 @@ std::string summaryText(const ProgramSummary& s) {
   if (s.firstMoveWithoutFeedLine > 0)
     out += warning("G1 moves come before any feed rate (first at line " + count(s.firstMoveWithoutFeedLine) +
                    "): a controller refuses them");
-  if (s.pitch.steps > 0 && !s.pitch.even)
+  if (s.pitch.steps > 0 && !s.pitch.even && s.pitch.inOrder)
     out += warning("the rows do not step up by one pitch each (first at line " + count(s.pitch.firstUnevenLine) +
                    "): a row is missing, repeated or moved");
+  if (s.pitch.steps > 0 && !s.pitch.even && !s.pitch.inOrder)
+    out += warning("the rows do not lie a whole number of pitches apart (first at line " +
+                   count(s.pitch.firstUnevenLine) + "): a row is moved");
   return out;
 }
 

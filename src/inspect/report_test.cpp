@@ -43,7 +43,7 @@ TEST(Report, SummaryWithWarnings) {
                       6000),
             "Program             example.nc\n"
             "Lines               14 (172 bytes)\n"
-            "Rows swept          1\n"
+            "Rows swept          1 (1 left to right starting away from X0)\n"
             "Burning moves       2\n"
             "Burned length       3.000 mm\n"
             "Travel length       9.058 mm\n"

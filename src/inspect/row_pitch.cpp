@@ -23,6 +23,10 @@ int roundness(int dpi) {
 
 }  // namespace
 
+// The bounds [low, high) of the pitch that fit every row, and the roundest
+// whole resolution whose pitch lies in them.
+static void nameResolution(PitchFinding& found, double low, double high);
+
 PitchFinding findPitch(const std::vector<RowStep>& rowSteps) {
   PitchFinding found;
   if (rowSteps.size() < 2) return found;
@@ -53,13 +57,18 @@ PitchFinding findPitch(const std::vector<RowStep>& rowSteps) {
       return found;
     }
   }
+  nameResolution(found, low, high);
+  return found;
+}
+
+static void nameResolution(PitchFinding& found, double low, double high) {
   found.lowMm = low;
   found.highMm = high;
   found.pitchMm = (low + high) / 2;
   // The stored pitch of a resolution is 25.4 / dpi rounded to 32 bits, so a
   // whole resolution just outside 25.4 / bounds may still fit.
   double fewestDpi = std::floor(25.4 / high) - 1, mostDpi = std::ceil(25.4 / low) + 1;
-  if (mostDpi - fewestDpi > kMostCandidates) return found;
+  if (mostDpi - fewestDpi > kMostCandidates) return;
   double bestDistance = std::numeric_limits<double>::infinity();
   int bestRoundness = 0;
   for (double candidate = std::max(fewestDpi, 1.0); candidate <= mostDpi; ++candidate) {
@@ -76,6 +85,54 @@ PitchFinding findPitch(const std::vector<RowStep>& rowSteps) {
       found.pitchMm = pitch;
     }
   }
+}
+
+
+PitchFinding findRowPitch(const std::vector<RowStep>& rowSteps) {
+  PitchFinding found;
+  found.inOrder = false;
+  std::vector<RowStep> rows = rowSteps;
+  std::sort(rows.begin(), rows.end(), [](const RowStep& a, const RowStep& b) { return a.yMm < b.yMm; });
+  rows.erase(std::unique(rows.begin(), rows.end(), [](const RowStep& a, const RowStep& b) { return a.yMm == b.yMm; }),
+             rows.end());
+  if (rows.size() < 2) return found;
+  found.steps = rows.size() - 1;
+  // First from the distances to the lowest row alone, which each Y gives to
+  // within two thousandths; the closest two rows are taken as neighbours.
+  double nearest = std::numeric_limits<double>::infinity();
+  for (std::size_t i = 1; i < rows.size(); ++i) nearest = std::min(nearest, rows[i].yMm - rows[i - 1].yMm);
+  double low = std::max(0.0, nearest - 0.001), high = nearest + 0.001;
+  std::vector<double> above(rows.size(), 0);  // rows above the lowest
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    const double distance = rows[i].yMm - rows[0].yMm;
+    above[i] = std::round(distance / ((low + high) / 2));
+    low = std::max(low, (distance - 0.001) / above[i] - kSlackMm);
+    high = std::min(high, (distance + 0.001) / above[i] + kSlackMm);
+    if (!(low < high) || above[i] < 1) {
+      found.even = false;
+      found.firstUnevenLine = rows[i].line;
+      found.pitchMm = nearest;
+      return found;
+    }
+  }
+  // Then each Y as the row it is: floor(k * pitch * 1000) / 1000.
+  const double lowest = std::round(rows[0].yMm / ((low + high) / 2));
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const double k = lowest + above[i], y = rows[i].yMm;
+    if (k <= 0) {
+      if (k < 0 || std::fabs(y) > kSlackMm) low = high;
+    } else {
+      low = std::max(low, y / k - kSlackMm);
+      high = std::min(high, (y + 0.001) / k + kSlackMm);
+    }
+    if (!(low < high)) {
+      found.even = false;
+      found.firstUnevenLine = rows[i].line;
+      found.pitchMm = nearest;
+      return found;
+    }
+  }
+  nameResolution(found, low, high);
   return found;
 }
 

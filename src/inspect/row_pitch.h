@@ -16,7 +16,8 @@
 namespace vemo::inspect {
 
 struct PitchFinding {
-  std::uint64_t steps = 0;  // row steps seen: G0 moves after the first
+  std::uint64_t steps = 0;  // row steps seen: G0 moves after the first (distinct rows less one)
+  bool inOrder = true;      // the rows were taken one after the other
   bool even = true;         // one pitch fits every step
   std::uint64_t firstUnevenLine = 0;
   double lowMm = 0, highMm = 0;  // when even: the pitch lies in [low, high)
@@ -28,5 +29,11 @@ struct PitchFinding {
 };
 
 PitchFinding findPitch(const std::vector<RowStep>& rowSteps);
+
+// The same for rows that need not come one after the other, as programs of
+// trimmed sweeps or several passes have them: every distinct Y is taken as
+// a row of its own, a whole number of pitches up, rows between them may be
+// missing. Uneven when some Y lies off every grid that fits the others.
+PitchFinding findRowPitch(const std::vector<RowStep>& rowSteps);
 
 }  // namespace vemo::inspect

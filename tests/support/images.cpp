@@ -25,6 +25,15 @@ void appendBigEndian(std::string& out, std::uint32_t value) {
 
 }  // namespace
 
+GreyRows greyOf(const std::vector<std::string>& drawn) {
+  GreyRows grey;
+  for (const std::string& row : drawn) {
+    grey.emplace_back();
+    for (char c : row) grey.back().push_back(c == '1' ? 255 : 0);
+  }
+  return grey;
+}
+
 bool saveGrey(const std::string& path, FREE_IMAGE_FORMAT format, const GreyRows& rows, int flags) {
   int width = rows.empty() ? 0 : static_cast<int>(rows[0].size());
   FIBITMAP* bitmap = FreeImage_Allocate(width, static_cast<int>(rows.size()), 8);

@@ -12,6 +12,9 @@ namespace vemo::testing {
 
 using GreyRows = std::vector<std::vector<std::uint8_t>>;  // top row first
 
+// Rows drawn as '1' (lit, 255) and '0' (dark, 0) as grey values.
+GreyRows greyOf(const std::vector<std::string>& drawn);
+
 // Saves an 8-bit grey picture in the given format (flags as the library's
 // save flags). Returns false when the library cannot save it.
 bool saveGrey(const std::string& path, FREE_IMAGE_FORMAT format, const GreyRows& rows, int flags = 0);

@@ -6,10 +6,13 @@
 #include <string>
 
 #include "engrave/binary_raster.h"
+#include "settings/options.h"
 #include "settings/settings.h"
 
 namespace vemo::testing {
 
-std::string referenceProgram(const BinaryRaster& raster, const Settings& settings);
+// The options too are read straight from their rules: the pixels mirrored
+// and inverted by index, each row's runs then swept as the options say.
+std::string referenceProgram(const BinaryRaster& raster, const Settings& settings, const Options& options = {});
 
 }  // namespace vemo::testing

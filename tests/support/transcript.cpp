@@ -12,6 +12,16 @@ std::vector<std::string> plainSettings(const std::string& source, const std::str
   return {source, destination, "254", "1", "0", "0", "M4", "S1", "F1"};
 }
 
+Settings plainSettingsRecord() {
+  Settings s;
+  s.dpi = 254;
+  s.overscanMm = 1;
+  s.laserModeCommand = "M4";
+  s.powerCommand = "S1";
+  s.speedCommand = "F1";
+  return s;
+}
+
 std::string plainRunUpToImage(const std::string& imagePath, const std::string& outputPath) {
   return consoleLines({"PCB raster to G-code converter", "", "Reading parameters file Vemo.cfg",
                        "Source file is " + imagePath, "Destination file is " + outputPath, "DPI= 254", "Overscan= 1mm",

@@ -1,0 +1,16 @@
+// Bit tricks on the 64-bit words that rows of the one-bit raster are read as.
+#pragma once
+
+#include <cstdint>
+
+namespace vemo {
+
+// The word with its bits in the opposite order.
+inline std::uint64_t reverseBits(std::uint64_t v) {
+  v = __builtin_bswap64(v);
+  v = ((v >> 4) & 0x0F0F0F0F0F0F0F0FULL) | ((v & 0x0F0F0F0F0F0F0F0FULL) << 4);
+  v = ((v >> 2) & 0x3333333333333333ULL) | ((v & 0x3333333333333333ULL) << 2);
+  return ((v >> 1) & 0x5555555555555555ULL) | ((v & 0x5555555555555555ULL) << 1);
+}
+
+}  // namespace vemo

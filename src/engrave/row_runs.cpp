@@ -1,0 +1,50 @@
+#include "engrave/row_runs.h"
+
+#include "engrave/bits.h"
+
+namespace vemo {
+
+RowRuns::RowRuns(const BinaryRaster& raster, std::int8_t yCompensation)
+    : raster_(raster),
+      width_(raster.width()),
+      wordCount_(raster.wordsPerRow()),
+      yCompensation_(yCompensation),
+      bits_(wordCount_),
+      changes_(std::size_t{width_} + 1) {}
+
+void RowRuns::load(std::int64_t y) {
+  const auto row = static_cast<std::uint32_t>(y);
+  if (yCompensation_ == 2)
+    raster_.litInAll({row, row - 1, row + 1}, bits_.data());
+  else if (yCompensation_ == 1)
+    raster_.litInAll({row, row - 1}, bits_.data());
+  else
+    raster_.litInAll({row}, bits_.data());
+  // The next row reads one scan line that this one has not: the one above
+  // its own row above, or above this row when there is no compensation.
+  raster_.prefetchRow(row - (yCompensation_ >= 1 ? 2 : 1));
+}
+
+// Changes come in pairs: a run's first lit column and the dark one after
+// its last. A run without a dark column after it inside the row is still
+// open at the row's end. The column before the first counts as dark, and
+// the padding after the last is dark.
+RowRuns::Found RowRuns::find() {
+  std::uint32_t* out = changes_.data();
+  std::uint64_t before = 0;
+  for (std::size_t i = 0; i < wordCount_; ++i) {
+    const std::uint64_t bits = bits_[i];
+    // Column order from bit 0 up, so that each change is the lowest bit.
+    std::uint64_t changed = reverseBits(bits ^ ((bits >> 1) | (before << 63)));
+    before = bits & 1;
+    const auto base = static_cast<std::uint32_t>(i * 64);
+    for (; changed != 0; changed &= changed - 1) *out++ = base + static_cast<std::uint32_t>(__builtin_ctzll(changed));
+  }
+  const auto changeCount = static_cast<std::size_t>(out - changes_.data());
+  std::size_t pairs = changeCount / 2;
+  const bool openAtRowEnd = changeCount % 2 != 0 || (pairs > 0 && changes_[2 * pairs - 1] == width_);
+  if (changeCount % 2 == 0 && openAtRowEnd) --pairs;
+  return {changes_.data(), pairs, openAtRowEnd};
+}
+
+}  // namespace vemo

@@ -1,0 +1,81 @@
+// The rows as VemoOptions.cfg may ask for them, for shorter jobs:
+//
+// - trimmed: a row is swept only from its first run's start less the
+//   overscan to its last run's end plus the overscan, and a row without a
+//   run is not swept at all;
+// - both ways: every other swept row goes right to left, with the same runs
+//   (the same compensation, the same short-run filter), every X moved by
+//   the reverse offset;
+// - skip blank: a blank span between two runs longer than the setting plus
+//   the overscan on both sides is crossed by a rapid move, from the
+//   overscan past the one run to the overscan before the next.
+//
+// Each swept row begins with a rapid move to its start ("G0 X.. Y..")
+// instead of ending with one back to X0.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engrave/binary_raster.h"
+#include "engrave/column_table.h"
+#include "engrave/program_buffer.h"
+#include "engrave/row_runs.h"
+#include "engrave/row_text.h"
+#include "engrave/scan_geometry.h"
+#include "settings/options.h"
+#include "settings/settings.h"
+
+namespace vemo {
+
+class SweepRows {
+ public:
+  SweepRows(const BinaryRaster& raster, const Settings& settings, const Options& options,
+            const ScanGeometry& geometry);
+
+  // Every scanned row once, the first swept row left to right.
+  void writePass(ProgramBuffer& out);
+
+ private:
+  struct Run {
+    std::uint32_t start, last;
+    bool atRowEnd;  // closed by the row's end, without compensation there
+  };
+  // A row's text for one direction, kept for the next row of the same runs.
+  struct Kept {
+    std::vector<std::uint64_t> bits;
+    bool valid = false;
+    bool swept = false;  // false: a trimmed row without a run
+    std::string startX;  // where the row's rapid move goes
+    RowText text;        // from "G1 " to the row's end
+  };
+
+  void findWrittenRuns();
+  void build(Kept& kept, bool reversed);
+  char* writeForward(char* at, RowText& text);
+  char* writeReversed(char* at, RowText& text);
+  // The rapid crossing of a blank span: to `fromMm` at the feed, rapidly
+  // to `toMm`, and on at the feed.
+  static char* writeSkip(char* at, float fromMm, float toMm);
+  bool skipsGap(const Run& before, const Run& after) const;
+  long double endExact(const Run& run) const;
+  void markPower(RowText& text, char* at) const;
+
+  RowRuns runs_;
+  const std::uint32_t width_, height_;
+  const RowRange rows_;
+  const Options options_;
+  const ScanGeometry geometry_, reversedGeometry_;
+  const long double margin_;  // the overscan, none when it is negative
+  const std::string burnSuffix_;
+  const bool powerJoined_;
+  const ColumnTable forward_;
+  const std::optional<ColumnTable> reversed_;
+  std::string forwardRowEnd_, reversedRowEnd_;
+  std::vector<Run> written_;
+  Kept kept_[2];  // left to right, right to left
+};
+
+}  // namespace vemo

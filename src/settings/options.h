@@ -1,0 +1,74 @@
+// VemoOptions.cfg: the optional second settings file, of "key = value"
+// lines, for what the nine values of Vemo.cfg cannot carry. Without it a
+// run is exactly as it always was.
+//
+//   ' shorter jobs
+//   sweep = trimmed          full | trimmed
+//   direction = both         one-way | both
+//   reverse offset = 0.05    mm, added to the X of right-to-left rows
+//   skip blank = 5           mm: blank spans longer than this are crossed rapidly
+//   mirror = x               none | x | y
+//   negative = yes           no | yes
+//   passes = 2               1 to 100
+//
+// Keys and words are read without regard to letter case; blanks around
+// keys and values do not count, nor do blank lines and everything from an
+// apostrophe to the end of its line.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vemo {
+
+enum class Sweep { kFull, kTrimmed };
+enum class Direction { kOneWay, kBoth };
+enum class Mirror { kNone, kX, kY };
+
+// The keys, in the order the console lists them.
+enum class OptionKey { kSweep, kDirection, kReverseOffset, kSkipBlank, kMirror, kNegative, kPasses };
+inline constexpr int kOptionKeyCount = 7;
+
+struct Options {
+  Sweep sweep = Sweep::kFull;
+  Direction direction = Direction::kOneWay;
+  float reverseOffsetMm = 0;
+  std::optional<float> skipBlankMm;  // no span is skipped without it
+  Mirror mirror = Mirror::kNone;
+  bool negative = false;
+  int passes = 1;
+  bool given[kOptionKeyCount] = {};  // which keys the file sets
+
+  bool isGiven(OptionKey key) const { return given[static_cast<int>(key)]; }
+  // Whether the rows are written as always: every row swept in full from
+  // X0, one way, without skips (mirror, negative and passes aside).
+  bool plainRows() const { return sweep == Sweep::kFull && direction == Direction::kOneWay && !skipBlankMm; }
+};
+
+inline constexpr const char* kOptionsFileName = "VemoOptions.cfg";
+
+// What is wrong with an options file, and the key as the file writes it.
+struct OptionsProblem {
+  enum Kind { kUnreadable, kUnknownKey, kBadValue, kRepeatedKey };
+  Kind kind;
+  std::string key;
+};
+
+struct OptionsReading {
+  Options options;
+  std::optional<OptionsProblem> problem;
+};
+
+// Reads the options from the text of an options file.
+OptionsReading parseOptions(std::string_view text);
+
+// Reads the options file at `path`: nothing when there is none; a problem
+// of kind kUnreadable when it is there but cannot be read (a folder, no
+// permission).
+std::optional<OptionsReading> readOptionsFile(const char* path);
+
+// A key's name as the console and messages show it ("reverse offset").
+const char* optionName(OptionKey key);
+
+}  // namespace vemo
