@@ -2,6 +2,7 @@
 
 #include <FreeImage.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "engrave/bits.h"
@@ -10,16 +11,48 @@ namespace vemo {
 
 void BinaryRaster::Unload::operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
 
+void BinaryRaster::Free::operator()(std::uint8_t* bytes) const { std::free(bytes); }
+
 BinaryRaster::BinaryRaster(FIBITMAP* oneBit) : bitmap_(oneBit) {
   if (oneBit) {
     width_ = FreeImage_GetWidth(oneBit);
     height_ = FreeImage_GetHeight(oneBit);
+    // Scan line y lies y pitches from the first.
+    base_ = FreeImage_GetBits(oneBit);
+    pitch_ = FreeImage_GetPitch(oneBit);
   }
 }
 
+BinaryRaster& BinaryRaster::operator=(BinaryRaster&& other) noexcept {
+  bitmap_ = std::move(other.bitmap_);
+  own_ = std::move(other.own_);
+  base_ = other.base_;
+  pitch_ = other.pitch_;
+  width_ = other.width_;
+  height_ = other.height_;
+  other.base_ = nullptr;
+  other.pitch_ = 0;
+  other.width_ = other.height_ = 0;
+  return *this;
+}
+
+std::optional<BinaryRaster> BinaryRaster::blank(std::uint32_t width, std::uint32_t height) {
+  BinaryRaster raster;
+  raster.pitch_ = (static_cast<std::size_t>(width) + 31) / 32 * 4;
+  const std::size_t bytes = raster.pitch_ * height;
+  raster.own_.reset(static_cast<std::uint8_t*>(std::calloc(bytes > 0 ? bytes : 1, 1)));
+  if (!raster.own_) return std::nullopt;
+  raster.base_ = raster.own_.get();
+  raster.width_ = width;
+  raster.height_ = height;
+  return raster;
+}
+
 bool BinaryRaster::pixel(std::uint32_t x, std::uint32_t y, std::uint8_t& value) const {
-  if (!bitmap_) return false;
-  return FreeImage_GetPixelIndex(bitmap_.get(), x, y, &value) != FALSE;
+  if (bitmap_) return FreeImage_GetPixelIndex(bitmap_.get(), x, y, &value) != FALSE;
+  if (x >= width_ || y >= height_) return false;
+  value = (line(y)[x / 8] >> (7 - x % 8)) & 1;
+  return true;
 }
 
 void BinaryRaster::rowWords(std::uint32_t y, std::uint64_t* words) const { litInAll({y}, words); }
@@ -59,7 +92,7 @@ void BinaryRaster::litInAll(std::initializer_list<std::uint32_t> rows, std::uint
   if (count == 0) return;
   const BYTE* lines[3];
   std::size_t lineCount = 0;
-  for (std::uint32_t y : rows) lines[lineCount++] = FreeImage_GetScanLine(bitmap_.get(), static_cast<int>(y));
+  for (std::uint32_t y : rows) lines[lineCount++] = line(y);
   const std::size_t bytes = (static_cast<std::size_t>(width_) + 7) / 8;
   switch (lineCount) {
     case 1: andLines<1>(lines, bytes, words); break;
@@ -71,10 +104,10 @@ void BinaryRaster::litInAll(std::initializer_list<std::uint32_t> rows, std::uint
 }
 
 void BinaryRaster::prefetchRow(std::uint32_t y) const {
-  if (!bitmap_ || y >= height_) return;
-  const BYTE* line = FreeImage_GetScanLine(bitmap_.get(), static_cast<int>(y));
-  const std::size_t bytes = (static_cast<std::size_t>(width_) + 7) / 8;
-  for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(line + at);
+  if (!base_ || y >= height_) return;
+  const std::uint8_t* bytes = line(y);
+  const std::size_t size = (static_cast<std::size_t>(width_) + 7) / 8;
+  for (std::size_t at = 0; at < size; at += 64) __builtin_prefetch(bytes + at);
 }
 
 void BinaryRaster::mirrorColumns() {
@@ -95,32 +128,32 @@ void BinaryRaster::mirrorColumns() {
 }
 
 void BinaryRaster::mirrorRows() {
-  const std::size_t pitch = FreeImage_GetPitch(bitmap_.get());
-  std::vector<BYTE> swap(pitch);
+  std::vector<std::uint8_t> swap(pitch_);
   for (std::uint32_t top = 0, bottom = height_ - 1; top < bottom && height_ > 0; ++top, --bottom) {
-    BYTE* a = FreeImage_GetScanLine(bitmap_.get(), static_cast<int>(top));
-    BYTE* b = FreeImage_GetScanLine(bitmap_.get(), static_cast<int>(bottom));
-    std::memcpy(swap.data(), a, pitch);
-    std::memcpy(a, b, pitch);
-    std::memcpy(b, swap.data(), pitch);
+    std::memcpy(swap.data(), line(top), pitch_);
+    std::memcpy(line(top), line(bottom), pitch_);
+    std::memcpy(line(bottom), swap.data(), pitch_);
   }
 }
 
 void BinaryRaster::invert() {
   const std::size_t bytes = (static_cast<std::size_t>(width_) + 7) / 8;
   for (std::uint32_t y = 0; y < height_; ++y) {
-    BYTE* line = FreeImage_GetScanLine(bitmap_.get(), static_cast<int>(y));
-    for (std::size_t i = 0; i < bytes; ++i) line[i] = static_cast<BYTE>(~line[i]);
+    std::uint8_t* row = line(y);
+    for (std::size_t i = 0; i < bytes; ++i) row[i] = static_cast<std::uint8_t>(~row[i]);
   }
 }
 
 void BinaryRaster::storeRow(std::uint32_t y, const std::uint64_t* words, std::size_t bytes) {
-  BYTE* line = FreeImage_GetScanLine(bitmap_.get(), static_cast<int>(y));
-  for (std::size_t i = 0; i < bytes; ++i) line[i] = static_cast<BYTE>(words[i / 8] >> (56 - 8 * (i % 8)));
+  std::uint8_t* row = line(y);
+  for (std::size_t i = 0; i < bytes; ++i) row[i] = static_cast<std::uint8_t>(words[i / 8] >> (56 - 8 * (i % 8)));
 }
 
 void BinaryRaster::release() {
   bitmap_.reset();
+  own_.reset();
+  base_ = nullptr;
+  pitch_ = 0;
   width_ = height_ = 0;
 }
 

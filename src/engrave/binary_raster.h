@@ -1,14 +1,15 @@
 // The one-bit picture that the scan reads: row 0 is the top row as
 // displayed, column 0 the left edge, 1 is lit.
 //
-// It is the library's own one-bit image, kept as it is: rows are its scan
-// lines (already reversed by the loader), bits are stored most significant
-// first.
+// It is the library's own one-bit image, kept as it is, or memory of its
+// own laid out the same way: rows are scan lines of whole 32-bit words
+// (already reversed by the loader), bits stored most significant first.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct FIBITMAP;
@@ -18,8 +19,19 @@ namespace vemo {
 class BinaryRaster {
  public:
   BinaryRaster() = default;  // 0 x 0
+  BinaryRaster(BinaryRaster&& other) noexcept { *this = std::move(other); }
+  BinaryRaster& operator=(BinaryRaster&& other) noexcept;
   // Takes ownership of a one-bit library image.
   explicit BinaryRaster(FIBITMAP* oneBit);
+  // A dark raster of its own memory, for a reader that fills the rows
+  // itself; nothing when there is no memory for it. Its pages are taken only
+  // as rows are written.
+  static std::optional<BinaryRaster> blank(std::uint32_t width, std::uint32_t height);
+
+  // Row y's bytes, (width + 31) / 32 * 4 of them.
+  std::uint8_t* line(std::uint32_t y) { return base_ + static_cast<std::size_t>(y) * pitch_; }
+  const std::uint8_t* line(std::uint32_t y) const { return base_ + static_cast<std::size_t>(y) * pitch_; }
+  std::size_t pitch() const { return pitch_; }
 
   std::uint32_t width() const { return width_; }
   std::uint32_t height() const { return height_; }
@@ -51,10 +63,16 @@ class BinaryRaster {
   struct Unload {
     void operator()(FIBITMAP* bitmap) const;
   };
+  struct Free {
+    void operator()(std::uint8_t* bytes) const;
+  };
   // Row y from words laid out as rowWords gives them.
   void storeRow(std::uint32_t y, const std::uint64_t* words, std::size_t bytes);
 
   std::unique_ptr<FIBITMAP, Unload> bitmap_;
+  std::unique_ptr<std::uint8_t, Free> own_;
+  std::uint8_t* base_ = nullptr;
+  std::size_t pitch_ = 0;
   std::uint32_t width_ = 0;
   std::uint32_t height_ = 0;
 };

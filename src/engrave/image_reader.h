@@ -4,17 +4,9 @@
 #include <string>
 
 #include "engrave/binary_raster.h"
+#include "engrave/memory.h"
 
 namespace vemo {
-
-// What the rest of a run needs in memory beside the picture, its working
-// copies and its one-bit raster: so much a column, so much a pixel, and so
-// much in all.
-struct MemoryBeside {
-  long double perColumn = 0;
-  long double perPixel = 0;
-  long double fixed = 0;
-};
 
 struct RasterReading {
   enum Outcome { kRead, kFormatUnknown, kUnreadable };
@@ -24,9 +16,10 @@ struct RasterReading {
 
 // Loads the image (format from its contents, else from its extension),
 // reverses its rows so that row 0 is the top row as displayed and
-// thresholds it at 127; the loaded picture is released before it returns.
-// Refuses files cut short, and pictures that leave too little memory for
-// `beside`. Prints nothing.
+// thresholds it at 127, as the image library does. A PNG is read row by
+// row into the one-bit raster, with the same result. Refuses damaged
+// files, and pictures that leave too little memory for `beside`. Prints
+// nothing.
 RasterReading readBinaryRaster(const std::string& imagePath, const MemoryBeside& beside = {});
 
 }  // namespace vemo

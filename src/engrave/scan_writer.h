@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engrave/binary_raster.h"
-#include "engrave/image_reader.h"
+#include "engrave/memory.h"
 #include "engrave/program_buffer.h"
 #include "settings/options.h"
 #include "settings/settings.h"

@@ -1,0 +1,17 @@
+// The picture read by the image library: loaded whole, its rows reversed
+// and thresholded at 127 by the library's own calls. This is what defines
+// the one-bit raster of every picture; readers of our own give the same.
+#pragma once
+
+#include <FreeImage.h>
+
+#include "engrave/image_reader.h"
+#include "engrave/memory.h"
+
+namespace vemo {
+
+// The library must be in use (useImageLibrary) and its noise kept off the
+// console (QuietOutput).
+RasterReading readWithLibrary(const char* path, FREE_IMAGE_FORMAT format, const MemoryBeside& beside);
+
+}  // namespace vemo
