@@ -248,7 +248,9 @@ struct Failure {
 class InspectFailures : public ::testing::TestWithParam<Failure> {};
 
 const std::string kUsage =
-    "usage: vemo-inspect [--accel MM_PER_S2] [--rapid MM_PER_MIN] [--frame] [--frame-power TEXT] PROGRAM.nc [IMAGE]\n";
+    "usage: vemo-inspect [--accel MM_PER_S2] [--rapid MM_PER_MIN] [--frame] [--frame-power TEXT] PROGRAM.nc [IMAGE]\n"
+    "       vemo-inspect --help | --version\n"
+    "vemo-inspect " VEMO_VERSION ": what a program of vemo burns, and whether it burns what IMAGE shows\n";
 
 // In a folder with the worked example, a malformed program, an empty one,
 // a folder, a text file and a broken PNG.
@@ -355,11 +357,14 @@ TEST(InspectEndToEnd, PicturesThatCannotBeWritten) {
   EXPECT_EQ(readFile(dir / "example.diff.png"), artwork);
 }
 
-TEST(InspectEndToEnd, Help) {
+TEST(InspectEndToEnd, HelpAndVersion) {
   ScratchDir dir;
-  RunResult r = testing::runInspect(dir.path(), {"--help"});
-  EXPECT_EQ(r.out, kUsage);
-  EXPECT_EQ(r.status, 0);
+  RunResult help = testing::runInspect(dir.path(), {"--help"});
+  EXPECT_EQ(help.out, kUsage);
+  EXPECT_EQ(help.status, 0);
+  RunResult version = testing::runInspect(dir.path(), {"--version"});
+  EXPECT_EQ(version.out, "vemo-inspect " VEMO_VERSION "\n");
+  EXPECT_EQ(version.status, 0);
 }
 
 // The README shows what the command prints and draws for the example board.

@@ -39,6 +39,9 @@ Request parseCommandLine(int argc, const char* const* argv) {
     } else if (arg == "--help" || arg == "-h") {
       request.help = true;
       return request;
+    } else if (arg == "--version") {
+      request.version = true;
+      return request;
     } else if (arg == "--") {
       optionsEnd = true;
     } else if (arg == "--frame") {

@@ -7,9 +7,12 @@
 
 namespace vemo::inspect {
 
+inline constexpr const char* kVersion = "vemo-inspect " VEMO_VERSION "\n";
 inline constexpr const char* kUsage =
     "usage: vemo-inspect [--accel MM_PER_S2] [--rapid MM_PER_MIN] [--frame] [--frame-power TEXT] PROGRAM.nc "
-    "[IMAGE]\n";
+    "[IMAGE]\n"
+    "       vemo-inspect --help | --version\n"
+    "vemo-inspect " VEMO_VERSION ": what a program of vemo burns, and whether it burns what IMAGE shows\n";
 
 struct Request {
   double accelerationMmPerS2;
@@ -19,6 +22,7 @@ struct Request {
   std::string program;
   std::optional<std::string> image;        // as the converter is given it: below the image folder
   bool help = false;
+  bool version = false;
 };
 
 // A command line that cannot be followed; the usage is shown with it.

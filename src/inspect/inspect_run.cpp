@@ -260,8 +260,8 @@ int inspect(const Request& request) {
 int runInspect(int argc, const char* const* argv) {
   try {
     const Request request = parseCommandLine(argc, argv);
-    if (request.help) {
-      print(kUsage);
+    if (request.help || request.version) {
+      print(request.help ? kUsage : kVersion);
       return kPassed;
     }
     return inspect(request);

@@ -1,0 +1,55 @@
+# What `cmake --install` puts where, and the Debian package made of it
+# (`cpack -G DEB` in the build folder).
+include(GNUInstallDirs)
+
+install(TARGETS vemo vemo-inspect RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# Manual pages compressed, as Debian keeps them.
+set(VEMO_MAN_PAGES vemo vemo-inspect)
+foreach(page ${VEMO_MAN_PAGES})
+  set(source ${PROJECT_SOURCE_DIR}/man/${page}.1)
+  set(packed ${PROJECT_BINARY_DIR}/man/${page}.1.gz)
+  add_custom_command(OUTPUT ${packed}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+    COMMAND gzip -9 -n -c ${source} > ${packed}
+    DEPENDS ${source} VERBATIM)
+  list(APPEND VEMO_PACKED_PAGES ${packed})
+endforeach()
+add_custom_target(man_pages ALL DEPENDS ${VEMO_PACKED_PAGES})
+install(FILES ${VEMO_PACKED_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES docs/board-preview.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+install(FILES examples/board.png examples/Vemo.cfg examples/board.expected.nc
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(FILES examples/options/Vemo.cfg examples/options/VemoOptions.cfg examples/options/board.expected.nc
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/options)
+
+set(VEMO_MAINTAINER "vemo developers <vemo@example.org>" CACHE STRING "The maintainer line of the Debian package")
+set(CPACK_PACKAGE_NAME vemo)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "${VEMO_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VEMO_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "converts circuit-board artwork into laser engraving programs")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "converts circuit-board artwork into laser engraving programs
+ vemo turns the copper artwork of a printed-circuit board, drawn or
+ exported as a raster image, into a G-code program in which a laser head
+ sweeps the picture row by row, with overscan at both ends, beam-width
+ compensation along X and Y, and the laser switched on over every run of
+ lit pixels. Options shorten the job (trimmed and two-way sweeps, blank
+ spans crossed rapidly) and mirror, invert or repeat it.
+ .
+ vemo-inspect reads such a program, tells what it burns and for how long,
+ draws a preview, writes a framing program and checks the program against
+ its artwork.")
+set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The dependencies are found from what the programs link (libfreeimage3,
+# libpng16-16, the C++ runtime).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES TRUE)
+set(CPACK_GENERATOR DEB)
+include(CPack)
