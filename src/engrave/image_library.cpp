@@ -2,17 +2,16 @@
 
 #include <FreeImage.h>
 
+#include "engrave/picture_file.h"
+
 namespace vemo {
-namespace {
-
-void ignoreLibraryMessage(FREE_IMAGE_FORMAT, const char*) {}
-
-}  // namespace
 
 void useImageLibrary() {
   static const bool ready = [] {
     FreeImage_Initialise(FALSE);
-    FreeImage_SetOutputMessage(ignoreLibraryMessage);
+    // Messages go to the load in progress, which judges them; none reaches
+    // the console.
+    PictureFile::watchLibraryMessages();
     return true;
   }();
   (void)ready;

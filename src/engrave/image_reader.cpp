@@ -4,6 +4,7 @@
 
 #include "engrave/image_library.h"
 #include "engrave/library_reader.h"
+#include "engrave/picture_file.h"
 #include "engrave/png_rows.h"
 #include "engrave/quiet_output.h"
 
@@ -13,9 +14,11 @@ RasterReading readBinaryRaster(const std::string& imagePath, const MemoryBeside&
   useImageLibrary();
   QuietOutput quiet;
   const char* path = imagePath.c_str();
-  FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path, 0);
-  if (format == FIF_UNKNOWN) format = FreeImage_GetFIFFromFilename(path);
+  PictureFile file(imagePath);
+  const FREE_IMAGE_FORMAT format = file.detectFormat(imagePath);
   if (format == FIF_UNKNOWN) return {{}, RasterReading::kFormatUnknown};
+  // A device or a FIFO never ends: some readers would read it for ever.
+  if (!file.regular()) return {{}, RasterReading::kUnreadable};
   if (format == FIF_PNG) {
     PngRows rows = readPngRows(path, beside);
     if (rows.outcome == PngRows::kRead) return {std::move(rows.raster), RasterReading::kRead};
@@ -23,7 +26,7 @@ RasterReading readBinaryRaster(const std::string& imagePath, const MemoryBeside&
     // A file libpng refuses is left to the library too, which decides what
     // is damaged; what the rows reader cannot read at all is the library's.
   }
-  return readWithLibrary(path, format, beside);
+  return readWithLibrary(file, format, beside);
 }
 
 }  // namespace vemo

@@ -7,11 +7,14 @@
 
 #include "engrave/image_reader.h"
 #include "engrave/memory.h"
+#include "engrave/picture_file.h"
 
 namespace vemo {
 
 // The library must be in use (useImageLibrary) and its noise kept off the
-// console (QuietOutput).
+// console (QuietOutput). Damaged pictures (see PictureFile) and files that
+// are not regular files are unreadable.
 RasterReading readWithLibrary(const char* path, FREE_IMAGE_FORMAT format, const MemoryBeside& beside);
+RasterReading readWithLibrary(PictureFile& file, FREE_IMAGE_FORMAT format, const MemoryBeside& beside);
 
 }  // namespace vemo
