@@ -2,8 +2,10 @@
 
 #include <FreeImage.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <cstring>
+
+#include <sys/mman.h>
 
 #include "engrave/bits.h"
 
@@ -11,7 +13,7 @@ namespace vemo {
 
 void BinaryRaster::Unload::operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
 
-void BinaryRaster::Free::operator()(std::uint8_t* bytes) const { std::free(bytes); }
+void BinaryRaster::Unmap::operator()(std::uint8_t* memory) const { ::munmap(memory, bytes); }
 
 BinaryRaster::BinaryRaster(FIBITMAP* oneBit) : bitmap_(oneBit) {
   if (oneBit) {
@@ -39,9 +41,13 @@ BinaryRaster& BinaryRaster::operator=(BinaryRaster&& other) noexcept {
 std::optional<BinaryRaster> BinaryRaster::blank(std::uint32_t width, std::uint32_t height) {
   BinaryRaster raster;
   raster.pitch_ = (static_cast<std::size_t>(width) + 31) / 32 * 4;
-  const std::size_t bytes = raster.pitch_ * height;
-  raster.own_.reset(static_cast<std::uint8_t*>(std::calloc(bytes > 0 ? bytes : 1, 1)));
-  if (!raster.own_) return std::nullopt;
+  const std::size_t bytes = std::max<std::size_t>(raster.pitch_ * height, 1);
+  // Zero pages of the system's, taken as rows are written; in large pages
+  // where the system offers them (a fraction of the page faults).
+  void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) return std::nullopt;
+  ::madvise(memory, bytes, MADV_HUGEPAGE);
+  raster.own_ = std::unique_ptr<std::uint8_t, Unmap>(static_cast<std::uint8_t*>(memory), Unmap{bytes});
   raster.base_ = raster.own_.get();
   raster.width_ = width;
   raster.height_ = height;

@@ -63,14 +63,17 @@ class BinaryRaster {
   struct Unload {
     void operator()(FIBITMAP* bitmap) const;
   };
-  struct Free {
-    void operator()(std::uint8_t* bytes) const;
+  struct Unmap {
+    Unmap() : bytes(0) {}
+    explicit Unmap(std::size_t size) : bytes(size) {}
+    void operator()(std::uint8_t* memory) const;
+    std::size_t bytes;
   };
   // Row y from words laid out as rowWords gives them.
   void storeRow(std::uint32_t y, const std::uint64_t* words, std::size_t bytes);
 
   std::unique_ptr<FIBITMAP, Unload> bitmap_;
-  std::unique_ptr<std::uint8_t, Free> own_;
+  std::unique_ptr<std::uint8_t, Unmap> own_;
   std::uint8_t* base_ = nullptr;
   std::size_t pitch_ = 0;
   std::uint32_t width_ = 0;

@@ -2,11 +2,19 @@
 
 #include <png.h>
 
+#include <array>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+
+#include "engrave/page_filler.h"
+#include "engrave/png_setup.h"
+#endif
 
 namespace vemo {
 namespace {
@@ -45,6 +53,57 @@ bool pixelLit(const std::uint8_t* row, std::uint32_t k, const bool* indexLit) {
   return false;
 }
 
+// Each byte with its bits in the opposite order.
+constexpr std::array<std::uint8_t, 256> kReversedBytes = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (unsigned b = 0; b < 256; ++b)
+    for (unsigned i = 0; i < 8; ++i)
+      if (b & (1u << i)) table[b] |= static_cast<std::uint8_t>(0x80u >> i);
+  return table;
+}();
+
+// The lit bits of 8-bit grey pixels, sixteen at a time: v >= 127 exactly
+// where max(v, 127) == v. Returns how many pixels it placed.
+std::uint32_t placeGrey8(const std::uint8_t* row, std::uint32_t count, std::uint8_t* out) {
+  std::uint32_t k = 0;
+#if defined(__SSE2__)
+  const __m128i least = _mm_set1_epi8(127);
+  for (; k + 16 <= count; k += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + k));
+    const auto lit = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, least), v)));
+    out[k / 8] = kReversedBytes[lit & 0xFF];  // the mask has pixel k in bit 0
+    out[k / 8 + 1] = kReversedBytes[lit >> 8];
+  }
+#endif
+  return k;
+}
+
+// The lit bits of 8-bit colour pixels (`channels` bytes each), eight at a
+// time: the luminance sums without a branch, the rare pixels exactly on the
+// boundary then by the full rule.
+template <unsigned channels>
+std::uint32_t placeColour8(const std::uint8_t* row, std::uint32_t count, std::uint8_t* out) {
+  std::uint32_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    unsigned byte = 0, onBoundary = 0;
+    for (std::uint32_t j = 0; j < 8; ++j) {
+      const std::uint8_t* p = row + channels * (k + j);
+      const unsigned sum = 2126u * p[0] + 7152u * p[1] + 722u * p[2];
+      byte = byte << 1 | unsigned(sum > 1265000);
+      onBoundary |= unsigned(sum == 1265000);
+    }
+    if (onBoundary) {
+      byte = 0;
+      for (std::uint32_t j = 0; j < 8; ++j) {
+        const std::uint8_t* p = row + channels * (k + j);
+        byte = byte << 1 | unsigned(lumaLit(p[0], p[1], p[2]));
+      }
+    }
+    out[k / 8] = static_cast<std::uint8_t>(byte);
+  }
+  return k;
+}
+
 // A decoded row of `count` pixels into the raster's row `out`: pixel k at
 // column x0 + k * dx (an interlaced pass has gaps).
 template <Layout layout>
@@ -58,6 +117,9 @@ void placeRow(const std::uint8_t* row, std::uint32_t count, std::uint32_t x0, st
       return;
     }
     std::uint32_t k = 0;
+    if constexpr (layout == Layout::kGrey8) k = placeGrey8(row, count, out);
+    if constexpr (layout == Layout::kRgb8) k = placeColour8<3>(row, count, out);
+    if constexpr (layout == Layout::kRgba8) k = placeColour8<4>(row, count, out);
     for (; k + 8 <= count; k += 8) {
       unsigned byte = 0;
       for (std::uint32_t j = 0; j < 8; ++j) byte = byte << 1 | unsigned(pixelLit<layout>(row, k + j, indexLit));
@@ -119,52 +181,11 @@ struct Reading {
   PngRows::Outcome onError = PngRows::kNotMine;  // what a jump out of libpng means
   std::vector<std::uint8_t> row;
   std::optional<BinaryRaster> raster;
+  std::optional<PageFiller> filler;  // of the raster's pages, stopped before the raster goes
   ~Reading() {
     if (file) std::fclose(file);
   }
 };
-
-[[noreturn]] void onError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-void onWarning(png_structp, png_const_charp) {}
-
-// The library reads with read_proc(data, size, 1): a read that cannot fill
-// its whole request fails.
-void onRead(png_structp png, png_bytep data, std::size_t size) {
-  auto* reading = static_cast<Reading*>(png_get_io_ptr(png));
-  if (size > 0 && std::fread(data, size, 1, reading->file) != 1) png_error(png, "Read error");
-}
-
-// The transformations the library asks libpng for when it loads a PNG with
-// no flags, but for the two that only reorder bytes (BGR order, little-end
-// 16-bit samples).
-void transformAsTheLibrary(png_structp png, png_infop info) {
-  const int colour = png_get_color_type(png, info);
-  const int depth = png_get_bit_depth(png, info);
-  const int pixelDepth = depth * png_get_channels(png, info);
-  const bool transparent = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
-  switch (colour) {
-    case PNG_COLOR_TYPE_GRAY:
-      if (depth < 8) {
-        if (pixelDepth == 2 || transparent) png_set_expand_gray_1_2_4_to_8(png);
-      } else if (depth == 16 && transparent) {
-        png_set_tRNS_to_alpha(png);
-        png_set_gray_to_rgb(png);
-      }
-      break;
-    case PNG_COLOR_TYPE_RGB:
-      if (transparent) png_set_tRNS_to_alpha(png);
-      break;
-    case PNG_COLOR_TYPE_PALETTE:
-      if (pixelDepth == 2 || (transparent && pixelDepth < 8)) png_set_packing(png);
-      break;
-    case PNG_COLOR_TYPE_GRAY_ALPHA:
-      png_set_gray_to_rgb(png);
-      break;
-  }
-  double gamma = 0;
-  if (png_get_valid(png, info, PNG_INFO_gAMA) && png_get_gAMA(png, info, &gamma)) png_set_gamma(png, 2.2, gamma);
-  png_read_update_info(png, info);
-}
 
 // Which palette index is lit: the library's palette is PLTE's entries, then
 // the new picture's defaults (a grey ramp for 8 bits, black for 4), which
@@ -216,7 +237,7 @@ PngRows readPngRows(const char* path, const MemoryBeside& beside) {
   png_byte signature[8];
   if (!reading.file || std::fread(signature, 8, 1, reading.file) != 1 || png_sig_cmp(signature, 0, 8) != 0)
     return {PngRows::kNotMine, {}};
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, jumpOnPngError, dropPngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
     png_destroy_read_struct(&png, nullptr, nullptr);
@@ -226,7 +247,7 @@ PngRows readPngRows(const char* path, const MemoryBeside& beside) {
     png_destroy_read_struct(&png, &info, nullptr);
     return {reading.onError, {}};
   }
-  png_set_read_fn(png, &reading, onRead);
+  readPngFrom(png, reading.file);
   png_set_sig_bytes(png, 8);
   reading.onError = PngRows::kRefused;
   png_read_info(png, info);
@@ -251,6 +272,7 @@ PngRows readPngRows(const char* path, const MemoryBeside& beside) {
     reading.onError = PngRows::kNotMine;
     png_error(png, "no memory for the raster");
   }
+  reading.filler.emplace(reading.raster->line(0), reading.raster->pitch() * height);
   reading.row.resize(png_get_rowbytes(png, info) + 16);
   png_set_benign_errors(png, 1);  // as the library, before the rows
   readRows(png, info, placeFor(*layout), indexLit, reading);

@@ -1,0 +1,52 @@
+#include "engrave/page_filler.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <sys/mman.h>
+
+#include <algorithm>
+
+namespace vemo {
+namespace {
+
+constexpr std::size_t kChunk = std::size_t{1} << 20;
+constexpr std::size_t kSmallest = 4 * kChunk;
+
+}  // namespace
+
+PageFiller::PageFiller(std::uint8_t* begin, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  if (bytes < kSmallest || std::thread::hardware_concurrency() <= 1) return;
+  // The thread takes no signals: their handlers run on the reader's.
+  sigset_t all, previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &previous);
+  try {
+    thread_ = std::thread([this, begin, bytes] { fill(begin, bytes); });
+  } catch (...) {
+    // No thread: the reader takes the pages itself.
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+#else
+  (void)begin;
+  (void)bytes;
+#endif
+}
+
+PageFiller::~PageFiller() {
+  stop_.store(true, std::memory_order_relaxed);
+  if (thread_.joinable()) thread_.join();
+}
+
+// Taking a page leaves what the reader wrote there as it is.
+void PageFiller::fill(std::uint8_t* begin, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  for (std::size_t done = 0; done < bytes && !stop_.load(std::memory_order_relaxed); done += kChunk)
+    if (::madvise(begin + done, std::min(kChunk, bytes - done), MADV_POPULATE_WRITE) != 0) return;
+#else
+  (void)begin;
+  (void)bytes;
+#endif
+}
+
+}  // namespace vemo

@@ -1,0 +1,30 @@
+// Fresh memory's pages taken on a thread of its own, ahead of a reader that
+// fills the memory from its start, so that the reader does not wait while
+// the system clears each page it touches first.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <thread>
+
+namespace vemo {
+
+class PageFiller {
+ public:
+  // Starts on memory of some megabytes on a machine of more than one core;
+  // else does nothing.
+  PageFiller(std::uint8_t* begin, std::size_t bytes);
+  // Stops where it is.
+  ~PageFiller();
+  PageFiller(const PageFiller&) = delete;
+  PageFiller& operator=(const PageFiller&) = delete;
+
+ private:
+  void fill(std::uint8_t* begin, std::size_t bytes);
+
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+}  // namespace vemo
