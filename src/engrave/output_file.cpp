@@ -82,17 +82,18 @@ mode_t creationMode() {
   return 0666 & ~mask;
 }
 
-// Writes as much as the output takes without waiting; for the interrupt on
-// an output that may have stalled.
-void writeWithoutWaiting(int fd, const char* bytes, std::size_t size) {
+// Writes as much as the output takes without waiting, for the interrupt on
+// an output that may have stalled; false when it did not take it all.
+bool writeWithoutWaiting(int fd, const char* bytes, std::size_t size) {
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
   while (size > 0) {
     const ssize_t written = ::write(fd, bytes, size);
-    if (written <= 0) return;
+    if (written <= 0) return false;
     bytes += written;
     size -= static_cast<std::size_t>(written);
   }
+  return true;
 }
 
 }  // namespace
@@ -178,6 +179,12 @@ bool OutputFile::deliver(const char* bytes, std::size_t size) {
   return false;
 }
 
+bool OutputFile::deliverPieces(const iovec* pieces, std::size_t count) {
+  if (writeAll(fd_, pieces, count, handedOnBytes(), kBlockSize)) return true;
+  drop();
+  return false;
+}
+
 bool OutputFile::finish() {
   flush();
   if (failed()) return false;
@@ -234,17 +241,36 @@ void OutputFile::keepWholeLinesOnInterrupt() {
   OutputFile* open = gOpenOutput;
   if (!open) return;
   gOpenOutput = nullptr;
-  const std::size_t whole = open->wholeLineBytes();
-  // What of the gathered bytes the file holds already: a write may have
+  // What the file holds of the lines being handed on: a write may have
   // been cut short by the interrupt. Only a regular file can tell; on a
   // FIFO or a device the lines gathered since the last write are lost.
-  std::uint64_t inFile = whole;
+  std::optional<std::uint64_t> inFile;
   if (open->regular_) {
     const off_t at = ::lseek(open->fd_, 0, SEEK_CUR);
     const std::uint64_t handedOn = open->handedOnBytes();
     if (at >= 0 && static_cast<std::uint64_t>(at) >= handedOn) inFile = static_cast<std::uint64_t>(at) - handedOn;
   }
-  if (inFile < whole) writeWithoutWaiting(open->fd_, open->data() + inFile, whole - static_cast<std::size_t>(inFile));
+  std::size_t pieceCount = 0;
+  const iovec* pieces = open->handedPieces(pieceCount);
+  if (pieceCount > 0) {
+    // Lines held elsewhere, in pieces: the rest of them.
+    std::uint64_t skip = inFile.value_or(~std::uint64_t{0});
+    for (std::size_t k = 0; k < pieceCount; ++k) {
+      if (skip >= pieces[k].iov_len) {
+        skip -= pieces[k].iov_len;
+        continue;
+      }
+      // A piece cut short stops the rest: no line may follow a gap.
+      if (!writeWithoutWaiting(open->fd_, static_cast<const char*>(pieces[k].iov_base) + skip,
+                               pieces[k].iov_len - static_cast<std::size_t>(skip)))
+        break;
+      skip = 0;
+    }
+  } else {
+    const std::size_t whole = open->wholeLineBytes();
+    if (inFile && *inFile < whole)
+      writeWithoutWaiting(open->fd_, open->data() + *inFile, whole - static_cast<std::size_t>(*inFile));
+  }
   open->putInPlace();
 }
 

@@ -49,6 +49,7 @@ class OutputFile final : public ProgramBuffer {
 
  protected:
   bool deliver(const char* bytes, std::size_t size) override;
+  bool deliverPieces(const iovec* pieces, std::size_t count) override;
 
  private:
   enum class Kind {

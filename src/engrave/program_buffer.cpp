@@ -67,4 +67,28 @@ void ProgramBuffer::flush() {
   wholeLines_.store(0, std::memory_order_release);
 }
 
+bool ProgramBuffer::deliverPieces(const iovec* pieces, std::size_t count) {
+  for (std::size_t k = 0; k < count; ++k)
+    if (pieces[k].iov_len > 0 && !deliver(static_cast<const char*>(pieces[k].iov_base), pieces[k].iov_len))
+      return false;
+  return true;
+}
+
+void ProgramBuffer::handOnPieces(const iovec* pieces, std::size_t count) {
+  if (end_ != data_) flush();
+  if (failed_ || count == 0) return;
+  std::uint64_t size = 0;
+  for (std::size_t k = 0; k < count; ++k) size += pieces[k].iov_len;
+  {
+    InterruptHold hold;
+    pieces_.store(pieces, std::memory_order_release);
+    pieceCount_.store(count, std::memory_order_release);
+  }
+  if (!deliverPieces(pieces, count)) failed_ = true;
+  InterruptHold hold;
+  handedOn_.store(handedOn_.load(std::memory_order_relaxed) + size, std::memory_order_release);
+  pieceCount_.store(0, std::memory_order_release);
+  pieces_.store(nullptr, std::memory_order_release);
+}
+
 }  // namespace vemo

@@ -15,6 +15,8 @@
 #include <memory>
 #include <string_view>
 
+#include <sys/uio.h>
+
 namespace vemo {
 
 class ProgramBuffer {
@@ -48,6 +50,11 @@ class ProgramBuffer {
   // Hands on everything appended so far.
   void flush();
 
+  // Hands on whole lines held elsewhere, in `count` pieces, after
+  // everything appended so far (which ends with a line feed), without
+  // copying them.
+  void handOnPieces(const iovec* pieces, std::size_t count);
+
   // Whether a block could not be handed on; nothing more is then.
   bool failed() const { return failed_; }
 
@@ -55,6 +62,9 @@ class ProgramBuffer {
   // Takes a block of whole lines, or the last bytes at the end; false when
   // they cannot be taken.
   virtual bool deliver(const char* bytes, std::size_t size) = 0;
+  // Takes pieces that together are whole lines; by default one piece after
+  // the other.
+  virtual bool deliverPieces(const iovec* pieces, std::size_t count);
 
   // For the interrupt handler, which runs on this thread: the gathered
   // bytes, where the last whole line among them ends, and how many bytes
@@ -63,6 +73,12 @@ class ProgramBuffer {
   const char* data() const { return data_; }
   std::size_t wholeLineBytes() const { return wholeLines_.load(std::memory_order_acquire); }
   std::uint64_t handedOnBytes() const { return handedOn_.load(std::memory_order_acquire); }
+  // While pieces held elsewhere are handed on: they, after the bytes handed
+  // on, and none gathered here; else `count` is 0.
+  const iovec* handedPieces(std::size_t& count) const {
+    count = pieceCount_.load(std::memory_order_acquire);
+    return pieces_.load(std::memory_order_acquire);
+  }
 
  private:
   void makeRoom(std::size_t size);
@@ -76,6 +92,8 @@ class ProgramBuffer {
   char* capacityEnd_;
   std::atomic<std::size_t> wholeLines_{0};
   std::atomic<std::uint64_t> handedOn_{0};
+  std::atomic<const iovec*> pieces_{nullptr};
+  std::atomic<std::size_t> pieceCount_{0};
   bool failed_ = false;
 };
 

@@ -1,7 +1,5 @@
 #include "engrave/row_runs.h"
 
-#include "engrave/bits.h"
-
 namespace vemo {
 
 RowRuns::RowRuns(const BinaryRaster& raster, std::int8_t yCompensation)
@@ -31,14 +29,19 @@ void RowRuns::load(std::int64_t y) {
 // the padding after the last is dark.
 RowRuns::Found RowRuns::find() {
   std::uint32_t* out = changes_.data();
-  std::uint64_t before = 0;
+  std::uint64_t before = 0;  // the last column of the word before, in the top bit
   for (std::size_t i = 0; i < wordCount_; ++i) {
     const std::uint64_t bits = bits_[i];
-    // Column order from bit 0 up, so that each change is the lowest bit.
-    std::uint64_t changed = reverseBits(bits ^ ((bits >> 1) | (before << 63)));
-    before = bits & 1;
+    // Column 0 of a word is its top bit: a change is a column that differs
+    // from the one before it, taken from the top down.
+    std::uint64_t changed = bits ^ ((bits >> 1) | before);
+    before = bits << 63;
     const auto base = static_cast<std::uint32_t>(i * 64);
-    for (; changed != 0; changed &= changed - 1) *out++ = base + static_cast<std::uint32_t>(__builtin_ctzll(changed));
+    while (changed != 0) {
+      const int column = __builtin_clzll(changed);
+      *out++ = base + static_cast<std::uint32_t>(column);
+      changed &= ~(std::uint64_t{1} << 63 >> column);
+    }
   }
   const auto changeCount = static_cast<std::size_t>(out - changes_.data());
   std::size_t pairs = changeCount / 2;

@@ -5,6 +5,7 @@
 #include "engrave/binary_raster.h"
 #include "engrave/memory.h"
 #include "engrave/program_buffer.h"
+#include "engrave/row_bands.h"
 #include "settings/options.h"
 #include "settings/settings.h"
 
@@ -21,8 +22,12 @@ void prepareRaster(BinaryRaster& raster, const Options& options);
 // Writes the whole program: header, one sweep per scanned row (as the
 // options sweep them, in as many passes as they ask), trailer. Stops at the
 // next row once `out` has failed. Mirror and negative are the raster's.
+// Large pictures are made in bands on worker threads, with the same bytes.
 void writeMachineProgram(const BinaryRaster& raster, const Settings& settings, const Options& options,
                          ProgramBuffer& out);
+// The same banded as asked.
+void writeMachineProgram(const BinaryRaster& raster, const Settings& settings, const Options& options,
+                         const Banding& banding, ProgramBuffer& out);
 // The same without options: the program as it has always been.
 void writeMachineProgram(const BinaryRaster& raster, const Settings& settings, ProgramBuffer& out);
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 #include <random>
+#include <sstream>
 
 #include "support/rasters.h"
 #include "support/scan_reference.h"
@@ -25,6 +26,26 @@ std::string program(const std::vector<std::string>& rows, const Settings& settin
   std::string fast = out.text();
   EXPECT_EQ(fast, testing::referenceProgram(raster, settings)) << "fast path and reference differ";
   return fast;
+}
+
+// The ways of banding the rows that the writer must give the same bytes
+// in: the calling thread doing every step, workers in bands of one row and
+// more, and text in flight so small that bands are formatted one at a time.
+const Banding kBandings[] = {
+    {true, 0, 1, 1, 1 << 20, 1 << 20}, {true, 0, 4, 4, 1 << 20, 1 << 20}, {true, 1, 1, 3, 1 << 20, 1 << 20},
+    {true, 3, 2, 5, 300, 600},         {true, 2, 3, 3, 1 << 20, 1 << 20}, {true, 5, 1, 2, 64, 64},
+    {true, 2, 1, 8, 200, 1 << 20},
+};
+
+// The program of `raster` as every banding writes it.
+void expectEveryBandingWrites(const BinaryRaster& raster, const Settings& s, const Options& o,
+                              const std::string& expected, const std::string& context) {
+  for (const Banding& banding : kBandings) {
+    testing::StringProgram out;
+    writeMachineProgram(raster, s, o, banding, out);
+    ASSERT_EQ(out.text(), expected) << context << " in bands of " << banding.bandRows << " rows, "
+                                    << banding.workers << " workers, text " << banding.bandText << " / " << banding.textInFlight;
+  }
 }
 
 const std::string kHeader = "G90\nG0 X0 Y0 F1200\nM4\nM8\n";
@@ -148,8 +169,10 @@ TEST(ScanWriter, FastPathMatchesReferenceOnRandomRasters) {
     BinaryRaster raster = testing::rasterOf(rows);
     testing::StringProgram out;
     writeMachineProgram(raster, s, out);
-    ASSERT_EQ(out.text(), testing::referenceProgram(raster, s))
-        << "width " << width << " height " << height << " dpi " << s.dpi << " y " << int(s.yCompensationLines);
+    const std::string context = "width " + std::to_string(width) + " height " + std::to_string(height) + " dpi " +
+                                std::to_string(s.dpi) + " y " + std::to_string(s.yCompensationLines);
+    ASSERT_EQ(out.text(), testing::referenceProgram(raster, s)) << context;
+    if (round % 4 == 0) expectEveryBandingWrites(raster, s, Options{}, out.text(), context);
   }
 }
 
@@ -199,9 +222,11 @@ TEST(ScanWriter, FastPathMatchesReferenceOnArtworkLikeRasters) {
     BinaryRaster raster = testing::rasterOf(artworkRows(random, width, height));
     testing::StringProgram out;
     writeMachineProgram(raster, s, out);
-    ASSERT_EQ(out.text(), testing::referenceProgram(raster, s))
-        << "round " << round << " width " << width << " height " << height << " dpi " << s.dpi << " y "
-        << int(s.yCompensationLines);
+    const std::string context = "round " + std::to_string(round) + " width " + std::to_string(width) + " height " +
+                                std::to_string(height) + " dpi " + std::to_string(s.dpi) + " y " +
+                                std::to_string(s.yCompensationLines);
+    ASSERT_EQ(out.text(), testing::referenceProgram(raster, s)) << context;
+    expectEveryBandingWrites(raster, s, Options{}, out.text(), context);
   }
 }
 
@@ -242,10 +267,12 @@ TEST(ScanWriter, OptionsMatchTheReferenceInEveryCombination) {
                   prepareRaster(raster, o);
                   testing::StringProgram out;
                   writeMachineProgram(raster, s, o, out);
-                  ASSERT_EQ(out.text(), expected)
-                      << "sweep " << sweep << " direction " << direction << " offset " << offset << " skip "
-                      << (skip ? *skip : -1) << " mirror " << mirror << " negative " << negative << " passes "
-                      << passes << " width " << width << " y " << int(s.yCompensationLines);
+                  std::ostringstream context;
+                  context << "sweep " << sweep << " direction " << direction << " offset " << offset << " skip "
+                          << (skip ? *skip : -1) << " mirror " << mirror << " negative " << negative << " passes "
+                          << passes << " width " << width << " y " << int(s.yCompensationLines);
+                  ASSERT_EQ(out.text(), expected) << context.str();
+                  expectEveryBandingWrites(raster, s, o, expected, context.str());
                 }
                 ++combinations;
               }

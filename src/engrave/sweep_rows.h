@@ -17,11 +17,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engrave/binary_raster.h"
 #include "engrave/column_table.h"
 #include "engrave/program_buffer.h"
+#include "engrave/row_bands.h"
 #include "engrave/row_runs.h"
 #include "engrave/row_text.h"
 #include "engrave/scan_geometry.h"
@@ -30,13 +32,17 @@
 
 namespace vemo {
 
-class SweepRows {
+class SweepRows final : public BandWork {
  public:
   SweepRows(const BinaryRaster& raster, const Settings& settings, const Options& options,
-            const ScanGeometry& geometry);
+            const ScanGeometry& geometry, const Banding& banding);
 
   // Every scanned row once, the first swept row left to right.
   void writePass(ProgramBuffer& out);
+
+  void survey(RowBand& band, unsigned worker) override;
+  void order(RowBand& band) override;
+  void format(RowBand& band, unsigned worker) override;
 
  private:
   struct Run {
@@ -51,18 +57,37 @@ class SweepRows {
     std::string startX;  // where the row's rapid move goes
     RowText text;        // from "G1 " to the row's end
   };
+  // Where a row's sweep begins and ends.
+  struct Ends {
+    std::string left, right;
+  };
+  struct Worker {
+    explicit Worker(const SweepRows& rows) : runs(rows.raster_, rows.yCompensation_) {}
+    RowRuns runs;
+    std::vector<std::uint64_t> bits;  // of the row last surveyed
+    std::vector<Run> written;
+  };
 
-  void findWrittenRuns();
+  void findWrittenRuns(RowRuns& runs, std::vector<Run>& written) const;
   void build(Kept& kept, bool reversed);
-  char* writeForward(char* at, RowText& text);
-  char* writeReversed(char* at, RowText& text);
+  std::size_t textRoom(std::size_t runCount) const;
+  Ends rowEnds(const std::vector<Run>& written, bool reversed) const;
+  // The row's text from "G1 " to its end; `marks` notes where a long power
+  // text goes.
+  char* writeRow(char* at, const std::vector<Run>& written, bool reversed, const Ends& ends, RowText* marks) const;
+  char* writeForward(char* at, const std::vector<Run>& written, RowText* marks) const;
+  char* writeReversed(char* at, const std::vector<Run>& written, RowText* marks) const;
   // The rapid crossing of a blank span: to `fromMm` at the feed, rapidly
   // to `toMm`, and on at the feed.
   static char* writeSkip(char* at, float fromMm, float toMm);
+  // The rapid move to a row's start, at the row's Y.
+  char* writeRapid(char* at, std::string_view startX, std::int64_t y) const;
   bool skipsGap(const Run& before, const Run& after) const;
   long double endExact(const Run& run) const;
-  void markPower(RowText& text, char* at) const;
+  void markPower(RowText* marks, char* at) const;
 
+  const BinaryRaster& raster_;
+  const std::int8_t yCompensation_;
   RowRuns runs_;
   const std::uint32_t width_, height_;
   const RowRange rows_;
@@ -73,9 +98,12 @@ class SweepRows {
   const bool powerJoined_;
   const ColumnTable forward_;
   const std::optional<ColumnTable> reversed_;
+  const Banding banding_;
   std::string forwardRowEnd_, reversedRowEnd_;
   std::vector<Run> written_;
   Kept kept_[2];  // left to right, right to left
+  std::vector<Worker> workers_;
+  long swept_ = 0;  // rows swept so far in the pass
 };
 
 }  // namespace vemo
