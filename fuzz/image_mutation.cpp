@@ -1,11 +1,24 @@
 // Damaged pictures through the whole converter. Pictures of each kind are
-// made by the image library, then mutated at random (bits flipped, bytes
-// set to telling values, the file cut, bytes inserted, removed or
-// repeated), and each one is converted by the sanitized converter. Every
-// run must end with one of the image stage's messages or a completed
-// conversion, with status 0 and nothing on standard error. Anything else (a
-// signal, a sanitizer report, a run that does not end) is kept in the
-// findings folder with its output, and fails the run.
+// made by the image library, and files of the formats whose readers used to
+// run away or decode what was not there (PNM, TGA raw and run-length, SGI,
+// PCX, XBM, XPM, GIF) by the picture makers; they are mutated at random
+// (bits flipped, bytes set to telling values, the file cut, bytes inserted,
+// removed or repeated), and each one is converted by the sanitized
+// converter. Every run must end within 20 s with one of the image stage's
+// messages or a completed conversion, with status 0 and nothing on standard
+// error. Anything else (a signal, a sanitizer report, a run that takes
+// longer) is kept in the findings folder with its output, and fails the run.
+//
+// A mutated PNG is also read, in a child process with the same time bound,
+// by the PNG rows reader and by the library path: a file that one of them
+// reads and the other refuses, or that they read to other rasters, is a
+// finding too.
+//
+// One report is not a finding: a reader that the image stage stops at
+// damage keeps what it had taken, which the converter leaves to the end of
+// its run. The converter tells the leak checker so; a refused picture whose
+// report still holds only leaks of memory the image library took is
+// counted apart.
 //
 //   image_mutation CONVERTER WORK_FOLDER SECONDS [SEED]
 #include <algorithm>
@@ -26,15 +39,49 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "engrave/image_library.h"
 #include "support/images.h"
+#include "support/picture_makers.h"
+#include "support/png_builder.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
+// A run, or a comparison of the PNG readers, that takes longer is a finding.
+constexpr auto kTimeBound = std::chrono::seconds(20);
+
 struct Fixture {
   std::string name, extension, bytes;
+  bool png;  // its mutations are compared between the PNG readers too
+};
+
+// Files of the picture makers, by format and name. (The run-length TGA files
+// stay: the image stage walks their packets before the library decodes them,
+// which keeps the library's decoder from the stale buffers it crashes on.)
+const std::pair<FREE_IMAGE_FORMAT, const char*> kMadeFixtures[] = {
+    {FIF_PGMRAW, "PGM_P5_max255_35x9"},
+    {FIF_PGMRAW, "PGM_P5_max65535_35x9"},
+    {FIF_PGM, "PGM_P2_max255_35x9"},
+    {FIF_PBM, "PBM_P1_35x9"},
+    {FIF_PBMRAW, "PBM_P4_35x9"},
+    {FIF_PPM, "PPM_P3_35x9"},
+    {FIF_PPMRAW, "PPM_P6_35x9"},
+    {FIF_TARGA, "TARGA_24bit_35x9_plain"},
+    {FIF_TARGA, "TARGA_type1_bottomup_35x9"},
+    {FIF_TARGA, "TARGA_24bit_35x9_rle"},
+    {FIF_TARGA, "TARGA_8bit_35x9_rle"},
+    {FIF_TARGA, "TARGA_type11_topdown_35x9"},
+    {FIF_SGI, "SGI_1channels_35x9_verbatim"},
+    {FIF_SGI, "SGI_3channels_35x9_rle"},
+    {FIF_PCX, "PCX_1bit_35x9_rle"},
+    {FIF_PCX, "PCX_8bit_35x9_rle"},
+    {FIF_PCX, "PCX_24bit_35x9_rle"},
+    {FIF_XBM, "XBM_style0_35x9"},
+    {FIF_XPM, "XPM_2chars_35x9"},
+    {FIF_GIF, "GIF_plain_87a_35x9"},
+    {FIF_GIF, "GIF_interlaced_89a_35x9"},
 };
 
 std::vector<Fixture> makeFixtures() {
@@ -45,7 +92,17 @@ std::vector<Fixture> makeFixtures() {
       std::fprintf(stderr, "cannot make the %s fixture\n", k.name);
       std::exit(2);
     }
-    fixtures.push_back({k.name, k.extension, bytes});
+    fixtures.push_back({k.name, k.extension, bytes, k.format == FIF_PNG});
+  }
+  for (const auto& [format, name] : kMadeFixtures) {
+    const std::vector<vemo::testing::MadePicture> made = vemo::testing::madePictures(format);
+    const auto picture =
+        std::find_if(made.begin(), made.end(), [name = name](const auto& p) { return p.name == name; });
+    if (picture == made.end()) {
+      std::fprintf(stderr, "cannot make the %s fixture\n", name);
+      std::exit(2);
+    }
+    fixtures.push_back({picture->name, picture->extension, picture->bytes, false});
   }
   return fixtures;
 }
@@ -109,15 +166,19 @@ void writeAll(const fs::path& path, const std::string& bytes) {
 }
 
 struct Slot {
+  enum Phase { kIdle, kConverting, kComparing };
   fs::path folder;
   pid_t pid = -1;
+  Phase phase = kIdle;
   Clock::time_point started;
+  bool overdue = false;  // killed for taking longer than the bound
   const Fixture* fixture = nullptr;
   std::string image;
 };
 
-const char* const kEndings[] = {"Failed to read in the image\r\n", "Image format unknown\r\n",
-                                "Press any key to exit\r\n"};
+const std::pair<const char*, const char*> kEndings[] = {{"Failed to read in the image\r\n", "refused"},
+                                                        {"Image format unknown\r\n", "format unknown"},
+                                                        {"Press any key to exit\r\n", "converted"}};
 
 // The sanitizer's report, where a failed run left one.
 std::string sanitizerReport(const Slot& slot) {
@@ -125,6 +186,37 @@ std::string sanitizerReport(const Slot& slot) {
   for (const auto& entry : fs::directory_iterator(slot.folder))
     if (entry.path().filename().string().starts_with("sanitizer.")) report += readAll(entry.path());
   return report;
+}
+
+// A leak checker's report of nothing but memory that the image library took
+// (the caller of the allocation, frame 1, lies in the library), and no
+// other sanitizer's report.
+bool onlyLibraryLeaks(const std::string& report) {
+  if (report.find("ERROR: LeakSanitizer") == std::string::npos || report.find("runtime error") != std::string::npos)
+    return false;
+  std::istringstream lines(report);
+  bool any = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("ERROR:") != std::string::npos && line.find("LeakSanitizer") == std::string::npos) return false;
+    if (line.starts_with("    #1 ")) {
+      if (line.find("libfreeimage.so") == std::string::npos) return false;
+      any = true;
+    }
+  }
+  return any;
+}
+
+// The file claims more pixels than a comparison should fill (the library
+// fills a picture's memory before it decodes a row); libpng reads no file
+// whose first chunk is not IHDR.
+bool claimsTooMuch(const std::string& png) {
+  if (png.size() < 24 || png.compare(12, 4, "IHDR") != 0) return false;
+  const auto at = [&png](std::size_t i) {
+    return std::uint64_t{static_cast<unsigned char>(png[i])} << 24 |
+           std::uint64_t{static_cast<unsigned char>(png[i + 1])} << 16 |
+           std::uint64_t{static_cast<unsigned char>(png[i + 2])} << 8 | static_cast<unsigned char>(png[i + 3]);
+  };
+  return at(16) * at(20) > (1u << 22);
 }
 
 struct Options {
@@ -162,7 +254,7 @@ class MutationRun {
     while (Clock::now() < end || busy()) {
       if (Clock::now() < end)
         for (Slot& slot : slots_)
-          if (slot.pid <= 0) start(slot);
+          if (slot.phase == Slot::kIdle) start(slot);
       int status = 0;
       pid_t ended = ::waitpid(-1, &status, WNOHANG);
       if (ended <= 0) {
@@ -171,23 +263,36 @@ class MutationRun {
         continue;
       }
       auto slot = std::find_if(slots_.begin(), slots_.end(), [ended](const Slot& s) { return s.pid == ended; });
-      if (slot != slots_.end()) collect(*slot, status);
+      if (slot == slots_.end()) continue;
+      slot->pid = -1;
+      if (slot->phase == Slot::kConverting)
+        collect(*slot, status);
+      else
+        collectComparison(*slot, status);
     }
   }
 
   int summary() const {
-    std::printf("image mutation: %ld runs of the converter", runs_);
-    for (const auto& [name, count] : runsOf_) std::printf(", %s %ld", name.c_str(), count);
-    std::printf("\noutcomes:");
-    for (const auto& [name, count] : outcomes_) std::printf(" \"%s\" %ld;", name.c_str(), count);
-    std::printf(" findings %ld\n", found_);
+    std::printf("image mutation: %ld runs of the converter\n", runs_);
+    for (const auto& [name, outcomes] : outcomesOf_) {
+      long runs = 0;
+      std::string counts;
+      for (const auto& [outcome, count] : outcomes)
+        runs += count, counts += ", " + outcome + " " + std::to_string(count);
+      std::printf("  %s: %ld runs%s\n", name.c_str(), runs, counts.c_str());
+    }
+    std::printf("PNG rows reader against the library: %ld files compared;", compared_);
+    for (const auto& [verdict, count] : verdicts_) std::printf(" %s %ld;", verdict.c_str(), count);
+    std::printf("\nrefused runs whose stopped reader's memory the leak checker reported (not findings): %ld\n",
+                stoppedReaderLeaks_);
     std::printf("runs in which an allocation over 2 GB was refused: %ld\n", refusedAllocations_);
+    std::printf("findings %ld (%ld of them past %lld s)\n", found_, late_, static_cast<long long>(kTimeBound.count()));
     return found_ == 0 ? 0 : 1;
   }
 
  private:
   bool busy() const {
-    return std::any_of(slots_.begin(), slots_.end(), [](const Slot& s) { return s.pid > 0; });
+    return std::any_of(slots_.begin(), slots_.end(), [](const Slot& s) { return s.phase != Slot::kIdle; });
   }
 
   void start(Slot& slot) {
@@ -196,9 +301,16 @@ class MutationRun {
     slot.fixture = &fixtures_[random_() % fixtures_.size()];
     slot.image = "board." + slot.fixture->extension;
     writeAll(slot.folder / slot.image, mutate(slot.fixture->bytes, random_));
+    launch(slot, Slot::kConverting);
+  }
+
+  void launch(Slot& slot, Slot::Phase phase) {
+    slot.phase = phase;
+    slot.overdue = false;
     slot.started = Clock::now();
+    std::fflush(nullptr);  // nothing of ours left for a child to write again
     slot.pid = ::fork();
-    if (slot.pid == 0) runConverter(slot);
+    if (slot.pid == 0) phase == Slot::kConverting ? runConverter(slot) : compareReaders(slot);
   }
 
   [[noreturn]] void runConverter(const Slot& slot) const {
@@ -216,16 +328,40 @@ class MutationRun {
     ::_exit(127);
   }
 
+  // In the child: both PNG readers on the slot's picture, the verdict to
+  // verdict.txt; standard output and error, a sanitizer's report among
+  // them, to compare.txt. The child ends through the exit handlers, so that
+  // the leak checker looks at what the readers left.
+  [[noreturn]] static void compareReaders(const Slot& slot) {
+    if (::chdir(slot.folder.c_str()) != 0) ::_exit(126);
+    const int log = ::open("compare.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(log, 1), ::dup2(log, 2);
+    vemo::useImageLibrary();
+    using vemo::testing::ReaderComparison;
+    const ReaderComparison comparison = vemo::testing::compareReaders(slot.image.c_str());
+    const char* names[] = {"both read", "both refuse", "library only", "differ"};
+    std::string verdict = names[comparison.verdict];
+    if (comparison.verdict == ReaderComparison::kDiffer) verdict += ": " + comparison.difference;
+    writeAll("verdict.txt", verdict);
+    std::exit(0);
+  }
+
   void killOverdue() {
     for (Slot& slot : slots_)
-      if (slot.pid > 0 && Clock::now() - slot.started > std::chrono::seconds(60)) ::kill(slot.pid, SIGKILL);
+      if (slot.pid > 0 && !slot.overdue && Clock::now() - slot.started > kTimeBound) {
+        slot.overdue = true;
+        ::kill(slot.pid, SIGKILL);
+      }
   }
 
   void collect(Slot& slot, int status) {
-    slot.pid = -1;
     ++runs_;
-    ++runsOf_[slot.fixture->name];
     Outcome outcome{readAll(slot.folder / "out.txt"), readAll(slot.folder / "err.txt"), sanitizerReport(slot), status};
+    std::map<std::string, long>& outcomes = outcomesOf_[slot.fixture->name];
+    if (slot.overdue) {
+      ++outcomes["finding"];
+      return keepFinding(slot, outcome, "ran past " + std::to_string(kTimeBound.count()) + " s");
+    }
     // An allocation over the limit only warns, and the library goes on as
     // with no memory to be had: that is the run working as it should.
     if (outcome.report.find("ERROR:") == std::string::npos &&
@@ -234,25 +370,61 @@ class MutationRun {
       ++refusedAllocations_;
       outcome.report.clear();
     }
+    const bool refused = outcome.out.ends_with(kEndings[0].first);
+    if (refused && outcome.err.empty() && onlyLibraryLeaks(outcome.report) && WIFEXITED(status)) {
+      ++stoppedReaderLeaks_;
+      ++outcomes["refused, stopped reader's memory reported"];
+      return next(slot);
+    }
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && outcome.err.empty() && outcome.report.empty())
-      for (const char* ending : kEndings)
+      for (const auto& [ending, name] : kEndings)
         if (outcome.out.ends_with(ending)) {
-          ++outcomes_[std::string(ending, std::strlen(ending) - 2)];
-          return;
+          ++outcomes[name];
+          return next(slot);
         }
-    keepFinding(slot, outcome);
+    const std::string how = WIFEXITED(status) ? "status " + std::to_string(WEXITSTATUS(status))
+                                              : "signal " + std::to_string(WTERMSIG(status));
+    ++outcomes["finding"];
+    keepFinding(slot, outcome, how);
   }
 
-  void keepFinding(const Slot& slot, const Outcome& outcome) {
+  // After the converter's run: the PNG readers compared, where the picture
+  // is one of the PNG fixtures.
+  void next(Slot& slot) {
+    if (slot.fixture->png && !claimsTooMuch(readAll(slot.folder / slot.image)))
+      launch(slot, Slot::kComparing);
+    else
+      slot.phase = Slot::kIdle;
+  }
+
+  void collectComparison(Slot& slot, int status) {
+    ++compared_;
+    const std::string verdict = readAll(slot.folder / "verdict.txt");
+    const std::string log = readAll(slot.folder / "compare.txt");
+    Outcome outcome{verdict, log, "", status};
+    std::string trouble;
+    if (slot.overdue)
+      trouble = "the PNG readers ran past " + std::to_string(kTimeBound.count()) + " s";
+    else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !log.empty() || verdict.empty())
+      trouble = "the PNG readers' comparison failed";
+    else if (verdict.starts_with("differ"))
+      trouble = "the PNG readers differ";
+    ++verdicts_[trouble.empty() ? verdict : "findings"];
+    if (!trouble.empty()) return keepFinding(slot, outcome, trouble);
+    slot.phase = Slot::kIdle;
+  }
+
+  void keepFinding(Slot& slot, const Outcome& outcome, const std::string& how) {
+    slot.phase = Slot::kIdle;
     ++found_;
+    if (slot.overdue) ++late_;
     const fs::path kept = findings_ / (std::to_string(found_) + "-" + slot.fixture->name);
     fs::create_directories(kept);
     fs::copy_file(slot.folder / slot.image, kept / slot.image, fs::copy_options::overwrite_existing);
     writeAll(kept / "out.txt", outcome.out);
     writeAll(kept / "err.txt", outcome.err + outcome.report);
-    const std::string how = WIFEXITED(outcome.status) ? "status " + std::to_string(WEXITSTATUS(outcome.status))
-                                                      : "signal " + std::to_string(WTERMSIG(outcome.status));
     std::printf("FINDING %ld (%s, %s): kept in %s\n", found_, slot.fixture->name.c_str(), how.c_str(), kept.c_str());
+    if (outcome.out.starts_with("differ")) std::printf("  %s\n", outcome.out.c_str());
     std::istringstream lines(outcome.err + outcome.report);
     int shown = 0;
     for (std::string line; std::getline(lines, line) && shown < 12;)
@@ -266,8 +438,9 @@ class MutationRun {
   const std::vector<Fixture> fixtures_;
   const fs::path findings_;
   std::vector<Slot> slots_;
-  std::map<std::string, long> outcomes_, runsOf_;
-  long runs_ = 0, found_ = 0, refusedAllocations_ = 0;
+  std::map<std::string, std::map<std::string, long>> outcomesOf_;
+  std::map<std::string, long> verdicts_;
+  long runs_ = 0, found_ = 0, late_ = 0, refusedAllocations_ = 0, stoppedReaderLeaks_ = 0, compared_ = 0;
 };
 
 }  // namespace

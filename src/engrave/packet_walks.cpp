@@ -1,5 +1,8 @@
 #include "engrave/packet_walks.h"
 
+#include <cstdint>
+#include <string>
+
 namespace vemo {
 
 bool targaPacketsComplete(std::FILE* file, long size) {
@@ -56,6 +59,49 @@ bool pcxPacketsComplete(std::FILE* file, long size) {
     bool marked = std::fgetc(file) == 0x0C;
     if (!marked && (std::fseek(file, size - 769, SEEK_SET) != 0 || std::fgetc(file) != 0x0C)) return false;
   }
+  return true;
+}
+
+namespace {
+
+// The C strings of an XPM file one after the other, as the library takes
+// them: every quoted stretch is the next string, inside a comment too.
+class XpmStrings {
+ public:
+  explicit XpmStrings(std::FILE* file) : file_(file) {}
+
+  // The next string's length, and its first bytes in `start` when given;
+  // false at the end of the file.
+  bool next(std::uint64_t& length, std::string* start = nullptr) {
+    int c;
+    while ((c = std::getc(file_)) != '"')
+      if (c == EOF) return false;
+    for (length = 0; (c = std::getc(file_)) != '"'; ++length) {
+      if (c == EOF) return false;
+      if (start && start->size() < 256) start->push_back(static_cast<char>(c));
+    }
+    return true;
+  }
+
+ private:
+  std::FILE* file_;
+};
+
+}  // namespace
+
+bool xpmPixelsComplete(std::FILE* file) {
+  if (std::fseek(file, 0, SEEK_SET) != 0) return false;
+  XpmStrings strings(file);
+  std::string values;
+  std::uint64_t length = 0;
+  if (!strings.next(length, &values)) return true;
+  unsigned long width = 0, height = 0, colours = 0, perPixel = 0;
+  if (std::sscanf(values.c_str(), "%lu %lu %lu %lu", &width, &height, &colours, &perPixel) != 4) return true;
+  const std::uint64_t rowLength = static_cast<std::uint64_t>(width) * perPixel;
+  for (unsigned long k = 0; k < colours; ++k)
+    if (!strings.next(length)) return false;
+  for (unsigned long y = 0; y < height; ++y)
+    if (!strings.next(length) || length < rowLength) return false;
   return true;
 }
 

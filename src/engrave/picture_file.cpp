@@ -211,6 +211,7 @@ FREE_IMAGE_FORMAT PictureFile::detectFormat(const std::string& path) {
 bool PictureFile::packetsComplete(FREE_IMAGE_FORMAT format) const {
   if (format == FIF_TARGA && targaType() >= 9 && targaType() <= 11) return targaPacketsComplete(file_, size_);
   if (format == FIF_PCX) return pcxPacketsComplete(file_, size_);
+  if (format == FIF_XPM) return xpmPixelsComplete(file_);
   return true;
 }
 
