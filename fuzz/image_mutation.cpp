@@ -9,10 +9,11 @@
 // error. Anything else (a signal, a sanitizer report, a run that takes
 // longer) is kept in the findings folder with its output, and fails the run.
 //
-// A mutated PNG is also read, in a child process with the same time bound,
-// by the PNG rows reader and by the library path: a file that one of them
-// reads and the other refuses, or that they read to other rasters, is a
-// finding too.
+// A mutated PNG or BMP is also read, in a child process with the same time
+// bound, by the format's rows reader and by the library path: a file that
+// one of them reads and the other refuses, or that they read to other
+// rasters, is a finding too (a BMP that the rows reader leaves to the
+// library is not: it takes only the plain layouts).
 //
 // One report is not a finding: a reader that the image stage stops at
 // damage keeps what it had taken, which the converter leaves to the end of
@@ -42,6 +43,7 @@
 #include "engrave/image_library.h"
 #include "support/images.h"
 #include "support/picture_makers.h"
+#include "support/bmp_builder.h"
 #include "support/png_builder.h"
 
 namespace fs = std::filesystem;
@@ -49,12 +51,12 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// A run, or a comparison of the PNG readers, that takes longer is a finding.
+// A run, or a comparison of the readers, that takes longer is a finding.
 constexpr auto kTimeBound = std::chrono::seconds(20);
 
 struct Fixture {
   std::string name, extension, bytes;
-  bool png;  // its mutations are compared between the PNG readers too
+  FREE_IMAGE_FORMAT rowsReader;  // PNG or BMP: its mutations are compared between the readers too
 };
 
 // Files of the picture makers, by format and name. (The run-length TGA files
@@ -82,6 +84,8 @@ const std::pair<FREE_IMAGE_FORMAT, const char*> kMadeFixtures[] = {
     {FIF_XPM, "XPM_2chars_35x9"},
     {FIF_GIF, "GIF_plain_87a_35x9"},
     {FIF_GIF, "GIF_interlaced_89a_35x9"},
+    {FIF_BMP, "BMP_bitfields565_35x9"},
+    {FIF_BMP, "BMP_topdown_24bit_35x9"},
 };
 
 std::vector<Fixture> makeFixtures() {
@@ -92,7 +96,8 @@ std::vector<Fixture> makeFixtures() {
       std::fprintf(stderr, "cannot make the %s fixture\n", k.name);
       std::exit(2);
     }
-    fixtures.push_back({k.name, k.extension, bytes, k.format == FIF_PNG});
+    fixtures.push_back(
+        {k.name, k.extension, bytes, k.format == FIF_PNG || k.format == FIF_BMP ? k.format : FIF_UNKNOWN});
   }
   for (const auto& [format, name] : kMadeFixtures) {
     const std::vector<vemo::testing::MadePicture> made = vemo::testing::madePictures(format);
@@ -102,7 +107,8 @@ std::vector<Fixture> makeFixtures() {
       std::fprintf(stderr, "cannot make the %s fixture\n", name);
       std::exit(2);
     }
-    fixtures.push_back({picture->name, picture->extension, picture->bytes, false});
+    fixtures.push_back(
+        {picture->name, picture->extension, picture->bytes, format == FIF_BMP ? FIF_BMP : FIF_UNKNOWN});
   }
   return fixtures;
 }
@@ -209,7 +215,18 @@ bool onlyLibraryLeaks(const std::string& report) {
 // The file claims more pixels than a comparison should fill (the library
 // fills a picture's memory before it decodes a row); libpng reads no file
 // whose first chunk is not IHDR.
-bool claimsTooMuch(const std::string& png) {
+bool claimsTooMuch(FREE_IMAGE_FORMAT format, const std::string& png) {
+  if (format == FIF_BMP) {  // sides of 16 bits in the OS/2 header (12 bytes), else of 32
+    if (png.size() < 26) return false;
+    const bool os2 = png[14] == 12 && png[15] == 0 && png[16] == 0 && png[17] == 0;
+    std::int64_t sides[2];
+    for (int i = 0; i < 2; ++i) {
+      std::int32_t side = 0;
+      std::memcpy(&side, png.data() + 18 + (os2 ? 2 : 4) * i, os2 ? 2 : 4);
+      sides[i] = side < 0 ? -std::int64_t{side} : side;
+    }
+    return sides[0] * sides[1] > (1 << 22);
+  }
   if (png.size() < 24 || png.compare(12, 4, "IHDR") != 0) return false;
   const auto at = [&png](std::size_t i) {
     return std::uint64_t{static_cast<unsigned char>(png[i])} << 24 |
@@ -281,7 +298,7 @@ class MutationRun {
         runs += count, counts += ", " + outcome + " " + std::to_string(count);
       std::printf("  %s: %ld runs%s\n", name.c_str(), runs, counts.c_str());
     }
-    std::printf("PNG rows reader against the library: %ld files compared;", compared_);
+    std::printf("PNG and BMP rows readers against the library: %ld files compared;", compared_);
     for (const auto& [verdict, count] : verdicts_) std::printf(" %s %ld;", verdict.c_str(), count);
     std::printf("\nrefused runs whose stopped reader's memory the leak checker reported (not findings): %ld\n",
                 stoppedReaderLeaks_);
@@ -328,20 +345,29 @@ class MutationRun {
     ::_exit(127);
   }
 
-  // In the child: both PNG readers on the slot's picture, the verdict to
-  // verdict.txt; standard output and error, a sanitizer's report among
-  // them, to compare.txt. The child ends through the exit handlers, so that
+  // In the child: both readers of the format on the slot's picture, the
+  // verdict to verdict.txt; standard output and error, a sanitizer's
+  // report among them, to compare.txt. The child ends through the exit handlers, so that
   // the leak checker looks at what the readers left.
   [[noreturn]] static void compareReaders(const Slot& slot) {
     if (::chdir(slot.folder.c_str()) != 0) ::_exit(126);
     const int log = ::open("compare.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(log, 1), ::dup2(log, 2);
     vemo::useImageLibrary();
-    using vemo::testing::ReaderComparison;
-    const ReaderComparison comparison = vemo::testing::compareReaders(slot.image.c_str());
-    const char* names[] = {"both read", "both refuse", "library only", "differ"};
-    std::string verdict = names[comparison.verdict];
-    if (comparison.verdict == ReaderComparison::kDiffer) verdict += ": " + comparison.difference;
+    std::string verdict;
+    if (slot.fixture->rowsReader == FIF_BMP) {
+      using vemo::testing::BmpComparison;
+      const BmpComparison comparison = vemo::testing::compareBmpReaders(slot.image.c_str());
+      const char* names[] = {"BMP both read", "BMP library only", "differ"};
+      verdict = names[comparison.verdict];
+      if (comparison.verdict == BmpComparison::kDiffer) verdict += ": " + comparison.difference;
+    } else {
+      using vemo::testing::ReaderComparison;
+      const ReaderComparison comparison = vemo::testing::compareReaders(slot.image.c_str());
+      const char* names[] = {"both read", "both refuse", "library only", "differ"};
+      verdict = names[comparison.verdict];
+      if (comparison.verdict == ReaderComparison::kDiffer) verdict += ": " + comparison.difference;
+    }
     writeAll("verdict.txt", verdict);
     std::exit(0);
   }
@@ -388,10 +414,11 @@ class MutationRun {
     keepFinding(slot, outcome, how);
   }
 
-  // After the converter's run: the PNG readers compared, where the picture
-  // is one of the PNG fixtures.
+  // After the converter's run: the readers compared, where the picture is
+  // one of the PNG or BMP fixtures.
   void next(Slot& slot) {
-    if (slot.fixture->png && !claimsTooMuch(readAll(slot.folder / slot.image)))
+    const FREE_IMAGE_FORMAT format = slot.fixture->rowsReader;
+    if (format != FIF_UNKNOWN && !claimsTooMuch(format, readAll(slot.folder / slot.image)))
       launch(slot, Slot::kComparing);
     else
       slot.phase = Slot::kIdle;
@@ -404,11 +431,11 @@ class MutationRun {
     Outcome outcome{verdict, log, "", status};
     std::string trouble;
     if (slot.overdue)
-      trouble = "the PNG readers ran past " + std::to_string(kTimeBound.count()) + " s";
+      trouble = "the readers ran past " + std::to_string(kTimeBound.count()) + " s";
     else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !log.empty() || verdict.empty())
-      trouble = "the PNG readers' comparison failed";
+      trouble = "the readers' comparison failed";
     else if (verdict.starts_with("differ"))
-      trouble = "the PNG readers differ";
+      trouble = "the readers differ";
     ++verdicts_[trouble.empty() ? verdict : "findings"];
     if (!trouble.empty()) return keepFinding(slot, outcome, trouble);
     slot.phase = Slot::kIdle;

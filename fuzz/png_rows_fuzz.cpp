@@ -15,8 +15,6 @@
 // once. So most mutations are made inside the format: to one chunk's data,
 // or to the decompressed image data, and the checksums are then made to
 // match; the rest are plain byte mutations, checksums and all.
-#include <sys/mman.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -29,6 +27,7 @@
 #include <vector>
 
 #include "engrave/image_library.h"
+#include "support/memory_file.h"
 #include "support/png_builder.h"
 
 extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t maxSize);
@@ -55,28 +54,6 @@ bool claimsTooMuch(const std::uint8_t* data, std::size_t size) {
     if (bigEndianAt(data + at) > (1u << 20)) return true;
   return false;
 }
-
-// The file, in memory but with a path for both readers to open.
-class MemoryFile {
- public:
-  MemoryFile() : descriptor_(::memfd_create("png_rows_fuzz", MFD_CLOEXEC)) {
-    if (descriptor_ < 0) fail("memfd_create");
-    path_ = "/proc/self/fd/" + std::to_string(descriptor_);
-  }
-  void write(const std::uint8_t* data, std::size_t size) const {
-    if (::ftruncate(descriptor_, 0) != 0 || ::pwrite(descriptor_, data, size, 0) != static_cast<ssize_t>(size))
-      fail("writing the file");
-  }
-  const char* path() const { return path_.c_str(); }
-
- private:
-  [[noreturn]] static void fail(const char* what) {
-    std::perror(what);
-    std::abort();
-  }
-  int descriptor_;
-  std::string path_;
-};
 
 // ---------------------------------------------------------------- mutator
 
@@ -186,7 +163,7 @@ extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t s
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < sizeof kSignature || std::memcmp(data, kSignature, sizeof kSignature) != 0) return 0;
   if (claimsTooMuch(data, size)) return 0;
-  static const MemoryFile file;
+  static const vemo::testing::MemoryFile file("png_rows_fuzz");
   file.write(data, size);
   vemo::useImageLibrary();
   // Not inside a QuietOutput: a sanitizer's report must reach standard

@@ -24,6 +24,19 @@ bool writeAll(int fd, const char* bytes, std::size_t size) {
   return true;
 }
 
+bool readAll(int fd, void* bytes, std::size_t size, std::uint64_t offset) {
+  auto* to = static_cast<char*>(bytes);
+  while (size > 0) {
+    const ssize_t got = ::pread(fd, to, size, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    to += got;
+    offset += static_cast<std::uint64_t>(got);
+    size -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
 bool writeAll(int fd, const iovec* pieces, std::size_t count, std::uint64_t offset, std::size_t mostPerWrite) {
   constexpr std::size_t kPage = 4096;
   iovec batch[64];

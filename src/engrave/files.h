@@ -18,6 +18,10 @@ bool writeAll(int fd, const char* bytes, std::size_t size);
 // write but the last ending on a whole page of the file.
 bool writeAll(int fd, const iovec* pieces, std::size_t count, std::uint64_t offset, std::size_t mostPerWrite);
 
+// Reads all `size` bytes at `offset` of `fd`, going on after a short or
+// interrupted read; false at the end of the file or on an error.
+bool readAll(int fd, void* bytes, std::size_t size, std::uint64_t offset);
+
 // Whether both paths name one existing file (the same device and inode,
 // through any links).
 bool sameFile(const std::string& a, const std::string& b);

@@ -2,6 +2,7 @@
 
 #include <FreeImage.h>
 
+#include "engrave/bmp_rows.h"
 #include "engrave/image_library.h"
 #include "engrave/library_reader.h"
 #include "engrave/picture_file.h"
@@ -25,6 +26,11 @@ RasterReading readBinaryRaster(const std::string& imagePath, const MemoryBeside&
     if (rows.outcome == PngRows::kTooLarge) return {{}, RasterReading::kUnreadable};
     // A file libpng refuses is left to the library too, which decides what
     // is damaged; what the rows reader cannot read at all is the library's.
+  }
+  if (format == FIF_BMP) {
+    BmpRows rows = readBmpRows(path, beside);
+    if (rows.outcome == BmpRows::kRead) return {std::move(rows.raster), RasterReading::kRead};
+    if (rows.outcome == BmpRows::kTooLarge) return {{}, RasterReading::kUnreadable};
   }
   return readWithLibrary(file, format, beside);
 }

@@ -11,24 +11,14 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
+#include "engrave/library_grey.h"
 #include "engrave/page_filler.h"
 #include "engrave/png_setup.h"
-#endif
 
 namespace vemo {
 namespace {
-
-// The library's grey of a colour is (BYTE)(0.2126F * r + 0.7152F * g +
-// 0.0722F * b + 0.5F) in 32-bit floats, lit from 127: in integers, the
-// weighted sum against 126.5, where two of the sixteen colours exactly on
-// that boundary come out a hair below it in 32-bit floats (checked for all
-// 2^24 colours).
-bool lumaLit(unsigned r, unsigned g, unsigned b) {
-  const unsigned sum = 2126 * r + 7152 * g + 722 * b;
-  if (sum != 1265000) return sum > 1265000;
-  return !((r == 176 && g == 108 && b == 164) || (r == 241 && g == 91 && b == 141));
-}
 
 // What the library's picture holds after libpng's transformations, and so
 // which rule gives the lit bit.
@@ -78,32 +68,6 @@ std::uint32_t placeGrey8(const std::uint8_t* row, std::uint32_t count, std::uint
   return k;
 }
 
-// The lit bits of 8-bit colour pixels (`channels` bytes each), eight at a
-// time: the luminance sums without a branch, the rare pixels exactly on the
-// boundary then by the full rule.
-template <unsigned channels>
-std::uint32_t placeColour8(const std::uint8_t* row, std::uint32_t count, std::uint8_t* out) {
-  std::uint32_t k = 0;
-  for (; k + 8 <= count; k += 8) {
-    unsigned byte = 0, onBoundary = 0;
-    for (std::uint32_t j = 0; j < 8; ++j) {
-      const std::uint8_t* p = row + channels * (k + j);
-      const unsigned sum = 2126u * p[0] + 7152u * p[1] + 722u * p[2];
-      byte = byte << 1 | unsigned(sum > 1265000);
-      onBoundary |= unsigned(sum == 1265000);
-    }
-    if (onBoundary) {
-      byte = 0;
-      for (std::uint32_t j = 0; j < 8; ++j) {
-        const std::uint8_t* p = row + channels * (k + j);
-        byte = byte << 1 | unsigned(lumaLit(p[0], p[1], p[2]));
-      }
-    }
-    out[k / 8] = static_cast<std::uint8_t>(byte);
-  }
-  return k;
-}
-
 // A decoded row of `count` pixels into the raster's row `out`: pixel k at
 // column x0 + k * dx (an interlaced pass has gaps).
 template <Layout layout>
@@ -118,8 +82,8 @@ void placeRow(const std::uint8_t* row, std::uint32_t count, std::uint32_t x0, st
     }
     std::uint32_t k = 0;
     if constexpr (layout == Layout::kGrey8) k = placeGrey8(row, count, out);
-    if constexpr (layout == Layout::kRgb8) k = placeColour8<3>(row, count, out);
-    if constexpr (layout == Layout::kRgba8) k = placeColour8<4>(row, count, out);
+    if constexpr (layout == Layout::kRgb8) k = placeColour8<3, 0, 1, 2>(row, count, out);
+    if constexpr (layout == Layout::kRgba8) k = placeColour8<4, 0, 1, 2>(row, count, out);
     for (; k + 8 <= count; k += 8) {
       unsigned byte = 0;
       for (std::uint32_t j = 0; j < 8; ++j) byte = byte << 1 | unsigned(pixelLit<layout>(row, k + j, indexLit));

@@ -13,6 +13,7 @@
 #include "engrave/quiet_output.h"
 #include "support/png_builder.h"
 #include "support/process.h"
+#include "support/rasters.h"
 
 namespace vemo::testing {
 namespace {
@@ -32,12 +33,8 @@ ReaderComparison bothReaders(const ScratchDir& dir, const std::string& png) {
   const ReaderComparison comparison = bothReaders(dir, png);
   if (comparison.verdict == ReaderComparison::kDiffer) return ::testing::AssertionFailure() << comparison.difference;
   if (comparison.verdict != ReaderComparison::kBothRead) return ::testing::AssertionFailure() << "not read by both";
-  const BinaryRaster& raster = comparison.library;
-  std::uint64_t lit = 0;
-  for (std::uint32_t y = 0; y < raster.height(); ++y)
-    for (std::uint32_t x = 0; x < raster.width(); ++x) lit += (raster.line(y)[x / 8] >> (7 - x % 8)) & 1;
-  if (lit == 0 || lit == std::uint64_t{raster.width()} * raster.height())
-    return ::testing::AssertionFailure() << "all " << (lit ? "lit" : "dark");
+  if (const std::string kind = oneKindOnly(comparison.library); !kind.empty())
+    return ::testing::AssertionFailure() << kind;
   return ::testing::AssertionSuccess();
 }
 

@@ -189,24 +189,6 @@ std::vector<std::uint32_t> coloursOnTheThreshold() {
   return colours;
 }
 
-std::string rasterDifference(const BinaryRaster& rows, const BinaryRaster& library) {
-  if (rows.width() != library.width() || rows.height() != library.height())
-    return "rows reader " + std::to_string(rows.width()) + " x " + std::to_string(rows.height()) + ", library " +
-           std::to_string(library.width()) + " x " + std::to_string(library.height());
-  if (rows.pitch() != library.pitch()) return "the rows are laid out at another pitch";
-  for (std::uint32_t y = 0; y < rows.height(); ++y) {
-    const std::uint8_t *a = rows.line(y), *b = library.line(y);
-    if (std::memcmp(a, b, rows.pitch()) == 0) continue;
-    for (std::uint32_t x = 0; x < rows.pitch() * 8; ++x) {
-      const int bitA = (a[x / 8] >> (7 - x % 8)) & 1, bitB = (b[x / 8] >> (7 - x % 8)) & 1;
-      if (bitA == bitB) continue;
-      return (x < rows.width() ? "pixel " : "padding bit ") + std::to_string(x) + " of row " + std::to_string(y) +
-             ": rows reader " + std::to_string(bitA) + ", library " + std::to_string(bitB);
-    }
-  }
-  return "";
-}
-
 ReaderComparison compareReaders(const char* path) {
   PictureFile file(path);
   FREE_IMAGE_FORMAT format = file.detectFormat(path);

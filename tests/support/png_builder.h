@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engrave/binary_raster.h"
+#include "support/rasters.h"
 
 namespace vemo::testing {
 
@@ -103,9 +104,5 @@ ReaderComparison compareReaders(const char* path);
 // threshold (126.5 of 255), as 0xRRGGBB: where the library's 32-bit
 // arithmetic rounds either way.
 std::vector<std::uint32_t> coloursOnTheThreshold();
-
-// Where two rasters differ: "" when they have the same size and the same
-// bytes in every row, the padding after the last column included.
-std::string rasterDifference(const BinaryRaster& rows, const BinaryRaster& library);
 
 }  // namespace vemo::testing

@@ -11,4 +11,12 @@ namespace vemo::testing {
 
 BinaryRaster rasterOf(const std::vector<std::string>& rows);
 
+// Where two rasters differ: "" when they have the same size and the same
+// bytes in every row, the padding after the last column included.
+std::string rasterDifference(const BinaryRaster& rows, const BinaryRaster& library);
+
+// "all lit" or "all dark" for a raster without both kinds of pixel (a test
+// over such a raster proves little), else "".
+std::string oneKindOnly(const BinaryRaster& raster);
+
 }  // namespace vemo::testing
