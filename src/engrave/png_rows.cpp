@@ -16,6 +16,7 @@
 #include "engrave/library_grey.h"
 #include "engrave/page_filler.h"
 #include "engrave/png_setup.h"
+#include "engrave/row_placer.h"
 
 namespace vemo {
 namespace {
@@ -146,6 +147,7 @@ struct Reading {
   std::vector<std::uint8_t> row;
   std::optional<BinaryRaster> raster;
   std::optional<PageFiller> filler;  // of the raster's pages, stopped before the raster goes
+  std::optional<RowPlacer> placer;   // of the rows, stopped before the raster goes
   ~Reading() {
     if (file) std::fclose(file);
   }
@@ -187,10 +189,27 @@ void readRows(png_structp png, png_infop info, PlaceRow place, const bool* index
     }
     return;
   }
+  if (reading.placer) {
+    RowPlacer& placer = *reading.placer;
+    for (std::uint32_t y = 0; y < height; ++y) {
+      png_read_row(png, placer.bufferFor(y), nullptr);
+      placer.handOn(y);
+    }
+    placer.finish();
+    return;
+  }
   for (std::uint32_t y = 0; y < height; ++y) {
     png_read_row(png, row, nullptr);
     place(row, width, 0, 1, indexLit, raster.line(y));
   }
+}
+
+// Whether the rows' reduction costs enough to be worth a thread beside the
+// decoder: colour, palettes and 16-bit samples of pictures of some size
+// (one-bit rows are copied, grey rows compared sixteen pixels at a time).
+bool worthAPlacer(png_structp png, png_infop info, Layout layout, std::uint64_t pixels) {
+  if (layout == Layout::kStoredBits || layout == Layout::kGrey8 || layout == Layout::kGrey4) return false;
+  return pixels >= (std::uint64_t{1} << 22) && png_get_interlace_type(png, info) == PNG_INTERLACE_NONE;
 }
 
 }  // namespace
@@ -238,6 +257,17 @@ PngRows readPngRows(const char* path, const MemoryBeside& beside) {
   }
   reading.filler.emplace(reading.raster->line(0), reading.raster->pitch() * height);
   reading.row.resize(png_get_rowbytes(png, info) + 16);
+  if (worthAPlacer(png, info, *layout, std::uint64_t{width} * height)) {
+    std::array<bool, 256> lit;
+    std::copy(indexLit, indexLit + 256, lit.begin());
+    BinaryRaster* raster = &*reading.raster;
+    const PlaceRow place = placeFor(*layout);
+    reading.placer.emplace(height, reading.row.size(),
+                           [raster, place, lit, width](std::uint32_t y, const std::uint8_t* row) {
+                             place(row, width, 0, 1, lit.data(), raster->line(y));
+                           });
+    if (!reading.placer->threaded()) reading.placer.reset();
+  }
   png_set_benign_errors(png, 1);  // as the library, before the rows
   readRows(png, info, placeFor(*layout), indexLit, reading);
   // As the library does: the chunks after the image must read too.

@@ -1,0 +1,76 @@
+#include "engrave/row_placer.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <algorithm>
+
+namespace vemo {
+namespace {
+
+// Some megabytes of rows, at least a few.
+std::uint32_t ringRows(std::size_t rowBytes) {
+  const std::size_t rows = (std::size_t{4} << 20) / std::max<std::size_t>(rowBytes, 1);
+  return static_cast<std::uint32_t>(std::clamp<std::size_t>(rows, 4, 1024));
+}
+
+}  // namespace
+
+RowPlacer::RowPlacer(std::uint32_t rows, std::size_t rowBytes, Place place)
+    : rows_(rows), rowBytes_(rowBytes), ring_(ringRows(rowBytes)), place_(std::move(place)) {
+  if (std::thread::hardware_concurrency() <= 1) return;
+  try {
+    buffers_.resize(ring_ * rowBytes_);
+    // The thread takes no signals: their handlers run on the decoder's.
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    try {
+      thread_ = std::thread([this] { placeAll(); });
+    } catch (...) {
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  } catch (...) {
+    // No memory for the ring: the caller places the rows itself.
+  }
+}
+
+RowPlacer::~RowPlacer() {
+  if (!thread_.joinable()) return;
+  handed_.store(kStop, std::memory_order_release);
+  handed_.notify_all();
+  thread_.join();
+}
+
+std::uint8_t* RowPlacer::bufferFor(std::uint32_t y) {
+  // The buffer last held row y - ring_, which must be placed.
+  for (std::uint32_t placed; (placed = placed_.load(std::memory_order_acquire)) + ring_ <= y;)
+    placed_.wait(placed, std::memory_order_acquire);
+  return buffers_.data() + std::size_t{y % ring_} * rowBytes_;
+}
+
+void RowPlacer::handOn(std::uint32_t y) {
+  handed_.store(y + 1, std::memory_order_release);
+  handed_.notify_one();
+}
+
+void RowPlacer::finish() {
+  const std::uint32_t handed = handed_.load(std::memory_order_relaxed);
+  for (std::uint32_t placed; (placed = placed_.load(std::memory_order_acquire)) < handed;)
+    placed_.wait(placed, std::memory_order_acquire);
+}
+
+void RowPlacer::placeAll() {
+  for (std::uint32_t y = 0; y < rows_;) {
+    std::uint32_t handed;
+    while ((handed = handed_.load(std::memory_order_acquire)) <= y) handed_.wait(handed, std::memory_order_acquire);
+    if (handed == kStop) return;
+    for (; y < handed; ++y) {
+      place_(y, buffers_.data() + std::size_t{y % ring_} * rowBytes_);
+      placed_.store(y + 1, std::memory_order_release);
+      placed_.notify_one();
+    }
+  }
+}
+
+}  // namespace vemo
