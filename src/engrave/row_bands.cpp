@@ -21,10 +21,8 @@ namespace {
 constexpr std::int64_t kFirstBandPixels = std::int64_t{1} << 16;
 constexpr std::int64_t kBandPixels = std::int64_t{1} << 20;
 constexpr std::int64_t kMostBandRows = 4096;
-// A picture of fewer bands (some 24 million pixels) is made by one thread:
-// below that, starting the workers costs more than they gain (a 15-Mpixel
-// board took 1 to 3 ms longer in bands).
-constexpr std::int64_t kFewestBands = 24;
+// A picture of fewer bands is made by one thread.
+constexpr std::int64_t kFewestBands = 4;
 constexpr std::size_t kBandText = std::size_t{1} << 20;
 constexpr std::size_t kTextInFlight = std::size_t{16} << 20;
 constexpr unsigned kMostWorkers = 8;
