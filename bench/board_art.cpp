@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -21,15 +22,32 @@ struct Hole {
   double x, y, radius;
 };
 
+}  // namespace
+
 class BoardLayout {
  public:
-  BoardLayout(std::mt19937& random, double left, double top, double width, double height)
-      : random_(random), left_(left), top_(top), width_(width), height_(height) {}
+  BoardLayout(double left, double top, double width, double height)
+      : left_(left), top_(top), width_(width), height_(height) {}
 
-  void build() {
+  void build(std::mt19937& random) {
+    random_ = &random;
     outline();
     for (double y = top_ + 4; y + 8 < top_ + height_; y += 9)
       for (double x = left_ + 4; x + 8 < left_ + width_; x += 10) part(x, y);
+    random_ = nullptr;
+    // The rows the board's copper reaches (a part may stand out past its
+    // lower edge), clearances and holes included.
+    reachTop_ = top_, reachBottom_ = top_ + height_;
+    for (const Shape& s : shapes_) {
+      const double grow = (s.kind == Shape::kTrack ? s.radius : 0) + 0.3;
+      reachTop_ = std::min({reachTop_, s.y0 - grow, s.y1 - grow});
+      reachBottom_ = std::max({reachBottom_, s.y0 + grow, s.y1 + grow});
+    }
+  }
+
+  // Whether the board touches the picture's rows [top, bottom) (pixels).
+  bool reaches(double top, double bottom, double scale) const {
+    return reachTop_ * scale - 1 < bottom && reachBottom_ * scale + 1 > top;
   }
 
   void draw(Canvas& canvas, double scale) const {
@@ -43,8 +61,8 @@ class BoardLayout {
   }
 
  private:
-  double uniform(double low, double high) { return std::uniform_real_distribution<double>(low, high)(random_); }
-  int between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+  double uniform(double low, double high) { return std::uniform_real_distribution<double>(low, high)(*random_); }
+  int between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(*random_); }
   bool chance(double p) { return uniform(0, 1) < p; }
 
   static void drawShape(Canvas& canvas, double scale, const Shape& s, double grow, Mode mode) {
@@ -145,33 +163,39 @@ class BoardLayout {
     }
   }
 
-  std::mt19937& random_;
+  std::mt19937* random_ = nullptr;  // while the board is built
   double left_, top_, width_, height_;
+  double reachTop_ = 0, reachBottom_ = 0;  // mm
   std::vector<Shape> shapes_;
   std::vector<Hole> holes_;
   bool pour_ = false;
   Shape pourBox_{};
 };
 
-}  // namespace
-
-void drawBoardPanel(Canvas& canvas, double dpi, std::uint32_t seed) {
+BoardPanel::BoardPanel(std::uint32_t width, std::uint32_t height, double dpi, std::uint32_t seed)
+    : scale_(dpi / 25.4) {  // pixels per millimetre
   std::mt19937 random(seed);
-  const double scale = dpi / 25.4;  // pixels per millimetre
-  const double panelWidth = canvas.width() / scale, panelHeight = canvas.height() / scale;
+  const double panelWidth = width / scale_, panelHeight = height / scale_;
   // Boards of 60 to 130 mm in rows, 3 mm apart, clipped at the right and
   // bottom edges of the panel.
   for (double top = 2; top < panelHeight; ) {
-    const double height = std::uniform_real_distribution<double>(60, 120)(random);
+    const double boardHeight = std::uniform_real_distribution<double>(60, 120)(random);
     for (double left = 2; left < panelWidth; ) {
-      const double width = std::uniform_real_distribution<double>(70, 130)(random);
-      BoardLayout board(random, left, top, width, height);
-      board.build();
-      board.draw(canvas, scale);
-      left += width + 3;
+      const double boardWidth = std::uniform_real_distribution<double>(70, 130)(random);
+      auto board = std::make_shared<BoardLayout>(left, top, boardWidth, boardHeight);
+      board->build(random);
+      boards_.push_back(std::move(board));
+      left += boardWidth + 3;
     }
-    top += height + 3;
+    top += boardHeight + 3;
   }
+}
+
+BoardPanel::~BoardPanel() = default;
+
+void BoardPanel::draw(Canvas& band) const {
+  for (const auto& board : boards_)
+    if (board->reaches(band.top(), double(band.top()) + band.height(), scale_)) board->draw(band, scale_);
 }
 
 }  // namespace vemo::bench

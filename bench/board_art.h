@@ -5,11 +5,29 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "canvas.h"
 
 namespace vemo::bench {
 
-void drawBoardPanel(Canvas& canvas, double dpi, std::uint32_t seed);
+class BoardLayout;
+
+// The panel laid out once (its shapes, a few megabytes even for a large
+// panel), then drawn band by band: each band holds exactly the rows that a
+// canvas of the whole panel would hold, and bands may be drawn at the same
+// time on several threads.
+class BoardPanel {
+ public:
+  BoardPanel(std::uint32_t width, std::uint32_t height, double dpi, std::uint32_t seed);
+  ~BoardPanel();
+  // Draws what falls on the band's rows; the band is as wide as the panel.
+  void draw(Canvas& band) const;
+
+ private:
+  double scale_;
+  std::vector<std::shared_ptr<const BoardLayout>> boards_;
+};
 
 }  // namespace vemo::bench

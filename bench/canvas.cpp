@@ -41,7 +41,7 @@ double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
 
 void Canvas::apply(std::uint32_t x, std::uint32_t y, double coverage, Mode mode) {
   if (coverage <= 0) return;
-  std::uint8_t& pixel = grey_[std::size_t{y} * width_ + x];
+  std::uint8_t& pixel = grey_[std::size_t{y - top_} * width_ + x];
   auto level = static_cast<std::uint8_t>(std::lround(255 * coverage));
   pixel = mode == Mode::kPaint ? std::max(pixel, level) : std::min<std::uint8_t>(pixel, 255 - level);
 }
@@ -50,8 +50,9 @@ void Canvas::capsule(double ax, double ay, double bx, double by, double radius, 
   const double length = std::hypot(bx - ax, by - ay);
   const double ux = length > 0 ? (bx - ax) / length : 1, uy = length > 0 ? (by - ay) / length : 0;
   const double reach = radius + 0.5;  // a pixel is touched up to half a pixel beyond the edge
-  const double top = std::max(0.0, std::floor(std::min(ay, by) - reach));
-  const double bottom = std::min<double>(height_, std::ceil(std::max(ay, by) + reach));
+  // Only the band's rows; all arithmetic in the picture's coordinates.
+  const double top = std::max<double>(top_, std::floor(std::min(ay, by) - reach));
+  const double bottom = std::min<double>(double(top_) + height_, std::ceil(std::max(ay, by) + reach));
   for (double y = top; y < bottom; ++y) {
     const double py = y + 0.5;
     // The band along the segment (across and along it), then both ends.
@@ -75,8 +76,8 @@ void Canvas::capsule(double ax, double ay, double bx, double by, double radius, 
 void Canvas::rectangle(double x0, double y0, double x1, double y1, Mode mode) {
   const auto left = static_cast<std::uint32_t>(std::clamp(std::floor(x0), 0.0, double(width_)));
   const auto right = static_cast<std::uint32_t>(std::clamp(std::ceil(x1), 0.0, double(width_)));
-  const auto top = static_cast<std::uint32_t>(std::clamp(std::floor(y0), 0.0, double(height_)));
-  const auto bottom = static_cast<std::uint32_t>(std::clamp(std::ceil(y1), 0.0, double(height_)));
+  const auto top = static_cast<std::uint32_t>(std::clamp(std::floor(y0), double(top_), double(top_) + height_));
+  const auto bottom = static_cast<std::uint32_t>(std::clamp(std::ceil(y1), double(top_), double(top_) + height_));
   for (std::uint32_t y = top; y < bottom; ++y) {
     const double cy = clamp01(std::min(y + 1 - y0, y1 - y));
     for (std::uint32_t x = left; x < right; ++x) apply(x, y, cy * clamp01(std::min(x + 1 - x0, x1 - x)), mode);

@@ -38,6 +38,8 @@ ChildResult runChild(const std::vector<std::string>& arguments, const std::strin
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   result.peakMiB = usage.ru_maxrss / 1024.0;  // kibibytes on Linux
   result.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;
 }
 

@@ -11,6 +11,8 @@ struct ChildResult {
   double seconds = 0;
   double peakMiB = 0;
   bool succeeded = false;  // exited with status 0
+  int exitStatus = -1;     // when it exited
+  int signal = 0;          // when a signal ended it (SIGKILL: the kernel's out-of-memory killer, say)
 };
 
 // Runs `arguments` (the program first, found by its path) in `folder`, with
