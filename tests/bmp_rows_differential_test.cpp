@@ -105,14 +105,25 @@ void addPaletteSizes(std::vector<BmpVariant>& variants, std::mt19937& random) {
   for (unsigned bits : {1u, 4u, 8u}) {
     BmpPicture picture = randomPicture(bits, 23, 3, random);
     const std::uint32_t most = 1u << bits;
-    variants.push_back({depthName(bits) + "whole palette, 0 colours said", bmpFileOf(picture, {.coloursUsed = 0}), true});
+    variants.push_back(
+        {depthName(bits) + "whole palette, 0 colours said", bmpFileOf(picture, {.coloursUsed = 0}), true});
     variants.push_back({depthName(bits) + "more colours said than the depth has",
                         bmpFileOf(picture, {.coloursUsed = most + 1}), false});
     variants.push_back({depthName(bits) + "no palette, 0 colours said",
-                        bmpFileOf(BmpPicture{picture.width, picture.height, bits, {}, picture.pixels}, {.coloursUsed = 0}),
+                        bmpFileOf(BmpPicture{picture.width, picture.height, bits, {}, picture.pixels},
+                                  {.coloursUsed = 0}),
                         false});
     picture.palette.resize(most / 2 + 1);
     variants.push_back({depthName(bits) + "short palette", bmpFileOf(picture), true});
+  }
+  // Deeper pictures may carry a palette too (a hint for displays): the rows
+  // still start where the header says.
+  for (unsigned bits : {16u, 24u, 32u}) {
+    BmpPicture picture = randomPicture(bits, 23, 3, random);
+    for (std::uint32_t i = 0; i < 256; ++i) picture.palette.push_back(random() & 0xFFFFFF);
+    variants.push_back({depthName(bits) + "with a palette of 256", bmpFileOf(picture), true});
+    variants.push_back(
+        {depthName(bits) + "with a palette, 0 colours said", bmpFileOf(picture, {.coloursUsed = 0}), true});
   }
 }
 

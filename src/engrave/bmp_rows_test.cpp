@@ -66,7 +66,8 @@ TEST(BmpRowsValues, ColoursOf32BitsWithEveryKindOfAlpha) {
     for (std::uint32_t colour : colours) values.push_back(alpha << 24 | colour);
   ScratchDir dir;
   EXPECT_TRUE(readsAsTheLibrary(dir, pictureOf(32, 509, values)));
-  EXPECT_TRUE(readsAsTheLibrary(dir, pictureOf(32, 509, values), {.compression = 3, .masks = {0xFF0000, 0xFF00, 0xFF}}));
+  EXPECT_TRUE(
+      readsAsTheLibrary(dir, pictureOf(32, 509, values), {.compression = 3, .masks = {0xFF0000, 0xFF00, 0xFF}}));
 }
 
 TEST(BmpRowsValues, EveryValueOfBoth16BitLayouts) {
