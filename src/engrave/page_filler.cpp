@@ -1,10 +1,10 @@
 #include "engrave/page_filler.h"
 
-#include <pthread.h>
-#include <signal.h>
 #include <sys/mman.h>
 
 #include <algorithm>
+
+#include "engrave/thread_without_signals.h"
 
 namespace vemo {
 namespace {
@@ -17,16 +17,11 @@ constexpr std::size_t kSmallest = 4 * kChunk;
 PageFiller::PageFiller(std::uint8_t* begin, std::size_t bytes) {
 #ifdef MADV_POPULATE_WRITE
   if (bytes < kSmallest || std::thread::hardware_concurrency() <= 1) return;
-  // The thread takes no signals: their handlers run on the reader's.
-  sigset_t all, previous;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &previous);
   try {
-    thread_ = std::thread([this, begin, bytes] { fill(begin, bytes); });
+    thread_ = threadWithoutSignals([this, begin, bytes] { fill(begin, bytes); });
   } catch (...) {
     // No thread: the reader takes the pages itself.
   }
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 #else
   (void)begin;
   (void)bytes;

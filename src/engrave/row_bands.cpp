@@ -1,7 +1,5 @@
 #include "engrave/row_bands.h"
 
-#include <pthread.h>
-#include <signal.h>
 #include <sys/uio.h>
 
 #include <algorithm>
@@ -12,6 +10,7 @@
 #include <thread>
 
 #include "engrave/memory.h"
+#include "engrave/thread_without_signals.h"
 
 namespace vemo {
 namespace {
@@ -67,19 +66,8 @@ class BandRun {
  private:
   std::size_t slotOf(std::int64_t band) const { return static_cast<std::size_t>(band) % slots_.size(); }
 
-  // Workers take no signals: a signal's handler must run on the calling
-  // thread, which owns the program.
   void startWorkers(unsigned workers) {
-    sigset_t all, previous;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &previous);
-    try {
-      for (unsigned k = 0; k < workers; ++k) threads_.emplace_back([this, k] { serve(k); });
-    } catch (...) {
-      pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-      throw;
-    }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    for (unsigned k = 0; k < workers; ++k) threads_.push_back(threadWithoutSignals([this, k] { serve(k); }));
     callerWorker_ = workers;
   }
 

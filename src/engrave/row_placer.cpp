@@ -1,9 +1,8 @@
 #include "engrave/row_placer.h"
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <algorithm>
+
+#include "engrave/thread_without_signals.h"
 
 namespace vemo {
 namespace {
@@ -21,17 +20,9 @@ RowPlacer::RowPlacer(std::uint32_t rows, std::size_t rowBytes, Place place)
   if (std::thread::hardware_concurrency() <= 1) return;
   try {
     buffers_.resize(ring_ * rowBytes_);
-    // The thread takes no signals: their handlers run on the decoder's.
-    sigset_t all, previous;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &previous);
-    try {
-      thread_ = std::thread([this] { placeAll(); });
-    } catch (...) {
-    }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    thread_ = threadWithoutSignals([this] { placeAll(); });
   } catch (...) {
-    // No memory for the ring: the caller places the rows itself.
+    // No memory for the ring, or no thread: the caller places the rows itself.
   }
 }
 
