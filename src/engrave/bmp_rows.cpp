@@ -97,8 +97,8 @@ std::optional<std::array<bool, 256>> litIndices(int fd, const Plain& plain) {
 // Which 16-bit pixel is lit: the library's grey of the fields widened to
 // 0..255 in 32-bit floats, lit from 127 (checked for all 65536 values of
 // both layouts).
-std::vector<bool> lit16(Layout layout) {
-  std::vector<bool> lit(65536);
+std::vector<std::uint8_t> lit16(Layout layout) {
+  std::vector<std::uint8_t> lit(65536);
   const bool wideGreen = layout == Layout::k565;
   for (std::uint32_t v = 0; v < 65536; ++v) {
     const float r = static_cast<float>(wideGreen ? v >> 11 : (v >> 10) & 31) * (255.0F / 31);
@@ -112,31 +112,34 @@ std::vector<bool> lit16(Layout layout) {
 
 struct Lit {
   std::array<bool, 256> index{};
-  std::vector<bool> sixteen;
+  std::vector<std::uint8_t> sixteen;  // 1 where a 16-bit value is lit
 };
+
+// Pixels `from` to `width` of a row lit by `litAt`, each into its bit.
+template <class LitAt>
+void placeEach(std::uint32_t from, std::uint32_t width, std::uint8_t* out, LitAt litAt) {
+  for (std::uint32_t k = from; k < width; ++k)
+    if (litAt(k)) out[k >> 3] |= static_cast<std::uint8_t>(0x80u >> (k & 7));
+}
 
 // One file row into its raster row.
 void placeRow(Layout layout, const std::uint8_t* row, std::uint32_t width, std::size_t bytes, const Lit& lit,
               std::uint8_t* out) {
-  std::uint32_t k = 0;
   switch (layout) {
     case Layout::kStoredBits: std::memcpy(out, row, bytes); return;  // padding bits as the file has them
-    case Layout::kBgr: k = placeColour8<3, 2, 1, 0>(row, width, out); break;
-    case Layout::kBgra: k = placeColour8<4, 2, 1, 0>(row, width, out); break;
-    default: break;
-  }
-  for (; k < width; ++k) {
-    bool on = false;
-    switch (layout) {
-      case Layout::kIndex4: on = lit.index[(row[k >> 1] >> (k & 1 ? 0 : 4)) & 15]; break;
-      case Layout::kIndex8: on = lit.index[row[k]]; break;
-      case Layout::k555:
-      case Layout::k565: on = lit.sixteen[le16(row + 2 * k)]; break;
-      case Layout::kBgr: on = lumaLit(row[3 * k + 2], row[3 * k + 1], row[3 * k]); break;
-      case Layout::kBgra: on = lumaLit(row[4 * k + 2], row[4 * k + 1], row[4 * k]); break;
-      case Layout::kStoredBits: break;
-    }
-    if (on) out[k >> 3] |= static_cast<std::uint8_t>(0x80u >> (k & 7));
+    case Layout::kIndex4:
+      return placeEach(0, width, out,
+                       [&](std::uint32_t k) { return lit.index[(row[k >> 1] >> (k & 1 ? 0 : 4)) & 15]; });
+    case Layout::kIndex8: return placeEach(0, width, out, [&](std::uint32_t k) { return lit.index[row[k]]; });
+    case Layout::k555:
+    case Layout::k565:
+      return placeEach(0, width, out, [&](std::uint32_t k) { return lit.sixteen[le16(row + 2 * k)] != 0; });
+    case Layout::kBgr:
+      return placeEach(placeColour8<3, 2, 1, 0>(row, width, out), width, out,
+                       [&](std::uint32_t k) { return lumaLit(row[3 * k + 2], row[3 * k + 1], row[3 * k]); });
+    case Layout::kBgra:
+      return placeEach(placeColour8<4, 2, 1, 0>(row, width, out), width, out,
+                       [&](std::uint32_t k) { return lumaLit(row[4 * k + 2], row[4 * k + 1], row[4 * k]); });
   }
 }
 
