@@ -34,14 +34,7 @@ void wbmpByHand(std::vector<MadePicture>& out) {
   for (Size s : sizes) {
     std::string f;
     u8(f, 0), u8(f, 0);
-    f += wbmpNumber(s.w) + wbmpNumber(s.h);
-    for (unsigned y = 0; y < s.h; ++y)
-      for (unsigned x = 0; x < s.w; x += 8) {
-        unsigned byte = 0;
-        for (unsigned k = 0; k < 8 && x + k < s.w; ++k)
-          if (bitAt(x + k, y)) byte |= 0x80u >> k;
-        u8(f, byte);
-      }
+    f += wbmpNumber(s.w) + wbmpNumber(s.h) + packedBitRows(s);
     out.push_back({"WBMP_" + sizeName(s), FIF_WBMP, "wbmp", f, s.w, s.h, bitsLit(s)});
   }
 }

@@ -30,14 +30,7 @@ void pnmByHand(std::vector<MadePicture>& out, FREE_IMAGE_FORMAT format) {
       out.push_back({"PBM_P1_" + sizeName(s), format, "pbm", p1, s.w, s.h, bitsLit(s, false)});
     }
     if (format == FIF_PBMRAW) {
-      std::string p4 = "P4\n" + dimensions + "\n";
-      for (unsigned y = 0; y < s.h; ++y)
-        for (unsigned x = 0; x < s.w; x += 8) {
-          unsigned byte = 0;
-          for (unsigned k = 0; k < 8 && x + k < s.w; ++k)
-            if (bitAt(x + k, y)) byte |= 0x80u >> k;
-          u8(p4, byte);
-        }
+      const std::string p4 = "P4\n" + dimensions + "\n" + packedBitRows(s);
       out.push_back({"PBM_P4_" + sizeName(s), format, "pbm", p4, s.w, s.h, bitsLit(s, false)});
     }
     if (format == FIF_PGM || format == FIF_PGMRAW)

@@ -44,6 +44,18 @@ std::string packBits(const std::string& in) {
 
 std::string sizeName(Size s) { return std::to_string(s.w) + "x" + std::to_string(s.h); }
 
+std::string packedBitRows(Size s) {
+  std::string rows;
+  for (unsigned y = 0; y < s.h; ++y)
+    for (unsigned x = 0; x < s.w; x += 8) {
+      unsigned byte = 0;
+      for (unsigned k = 0; k < 8 && x + k < s.w; ++k)
+        if (bitAt(x + k, y)) byte |= 0x80u >> k;
+      u8(rows, byte);
+    }
+  return rows;
+}
+
 Lit drawn(Size s, const std::function<bool(unsigned, unsigned)>& lit) {
   Lit rows(s.h, std::string(s.w, '0'));
   for (unsigned y = 0; y < s.h; ++y)

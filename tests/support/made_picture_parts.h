@@ -49,6 +49,9 @@ inline const std::vector<Size> kSizes = {{1, 1}, {9, 5}, {35, 9}};
 inline constexpr Size kBlockCodecSize{64, 40};  // for the codings that work in blocks
 
 std::string sizeName(Size s);
+// The rows of bitAt, top row first, eight pixels a byte with the first in
+// the top bit, each row in whole bytes (PBM P4, WBMP).
+std::string packedBitRows(Size s);
 
 using Lit = std::vector<std::string>;
 
