@@ -45,9 +45,19 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
  its artwork.")
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The dependencies are found from what the programs link (libfreeimage3,
-# libpng16-16, the C++ runtime).
+# The dependencies are found from what the programs link (libpng16-16, the
+# C++ runtime), and the image library, which they open when a picture needs
+# it, is named as its own package names it for the programs that link it.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS libfreeimage3)
+file(GLOB image_library_shlibs /var/lib/dpkg/info/libfreeimage3*.shlibs)
+if(image_library_shlibs)
+  list(GET image_library_shlibs 0 image_library_shlibs)
+  file(STRINGS ${image_library_shlibs} image_library_line REGEX "^libfreeimage 3 ")
+  if(image_library_line)
+    string(REGEX REPLACE "^libfreeimage 3 " "" CPACK_DEBIAN_PACKAGE_DEPENDS "${image_library_line}")
+  endif()
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES TRUE)

@@ -10,6 +10,7 @@
 #include "driver/run_end.h"
 #include "driver/signals.h"
 #include "engrave/files.h"
+#include "engrave/image_library.h"
 #include "engrave/image_reader.h"
 #include "engrave/output_file.h"
 #include "engrave/scan_writer.h"
@@ -71,6 +72,7 @@ BinaryRaster loadBinaryRaster(const std::string& imagePath, const Settings& sett
   RasterReading reading = readBinaryRaster(imagePath, writerMemory(settings, options));
   if (reading.outcome == RasterReading::kFormatUnknown) stopRun(RunStop::kImageFormatUnknown);
   if (reading.outcome == RasterReading::kUnreadable) stopRun(RunStop::kImageUnreadable);
+  if (reading.outcome == RasterReading::kLibraryMissing) stopRun(RunStop::kImageLibraryMissing, imageLibraryFailure());
   printImageReport(reading.raster, settings);
   prepareRaster(reading.raster, options);
   refuseUnusable(findUnusableGeometry(settings, reading.raster.width(), reading.raster.height()));

@@ -35,6 +35,14 @@ constexpr int kOutputCheckLine = 145;
   endProcess(error);
 }
 
+// What the system's loader writes when a library the program needs cannot
+// be loaded, with its status.
+[[noreturn]] void loaderFailure(std::string_view reason) {
+  const std::string report = "vemo: error while loading shared libraries: " + std::string(reason) + "\n";
+  writeAll(realStandardError(), report.data(), report.size());
+  endProcess(127);
+}
+
 }  // namespace
 
 void failureStop(std::string_view message) {
@@ -43,8 +51,8 @@ void failureStop(std::string_view message) {
   endProcess(0);
 }
 
-void stopRun(RunStop stop, std::string_view key) {
-  const std::string option = "\"" + std::string(key) + "\"";
+void stopRun(RunStop stop, std::string_view detail) {
+  const std::string option = "\"" + std::string(detail) + "\"";
   switch (stop) {
     case RunStop::kFilenameMissing:
       failureStop("PCB filename missing!");
@@ -80,6 +88,8 @@ void stopRun(RunStop stop, std::string_view key) {
       runFailure(3, "file I/O error", kOutputCheckLine);
     case RunStop::kOutOfMemory:
       runFailure(4, "out of memory", 0);
+    case RunStop::kImageLibraryMissing:
+      loaderFailure(detail);
   }
   std::abort();  // every stop is listed above
 }

@@ -30,10 +30,14 @@ enum class RunStop {
   kOutputNotCreatable,  // error 2, "file not found"
   kOutputWriteFailed,   // error 3, "file I/O error"
   kOutOfMemory,         // error 4
+  // The loader's report on standard error (`detail`: its reason) and
+  // status 127, as when a library the program names is missing.
+  kImageLibraryMissing,
 };
 
-// `key`: the option's key as VemoOptions.cfg writes it.
-[[noreturn]] void stopRun(RunStop stop, std::string_view key = {});
+// `detail`: the option's key as VemoOptions.cfg writes it, or the
+// loader's reason.
+[[noreturn]] void stopRun(RunStop stop, std::string_view detail = {});
 
 // Prints the message, waits for a key and ends the run with status 0.
 [[noreturn]] void failureStop(std::string_view message);

@@ -8,20 +8,21 @@
 #include <sys/mman.h>
 
 #include "engrave/bits.h"
+#include "engrave/image_library.h"
 
 namespace vemo {
 
-void BinaryRaster::Unload::operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
+void BinaryRaster::Unload::operator()(FIBITMAP* bitmap) const { imageLibrary().Unload(bitmap); }
 
 void BinaryRaster::Unmap::operator()(std::uint8_t* memory) const { ::munmap(memory, bytes); }
 
 BinaryRaster::BinaryRaster(FIBITMAP* oneBit) : bitmap_(oneBit) {
   if (oneBit) {
-    width_ = FreeImage_GetWidth(oneBit);
-    height_ = FreeImage_GetHeight(oneBit);
+    width_ = imageLibrary().GetWidth(oneBit);
+    height_ = imageLibrary().GetHeight(oneBit);
     // Scan line y lies y pitches from the first.
-    base_ = FreeImage_GetBits(oneBit);
-    pitch_ = FreeImage_GetPitch(oneBit);
+    base_ = imageLibrary().GetBits(oneBit);
+    pitch_ = imageLibrary().GetPitch(oneBit);
   }
 }
 
@@ -55,7 +56,7 @@ std::optional<BinaryRaster> BinaryRaster::blank(std::uint32_t width, std::uint32
 }
 
 bool BinaryRaster::pixel(std::uint32_t x, std::uint32_t y, std::uint8_t& value) const {
-  if (bitmap_) return FreeImage_GetPixelIndex(bitmap_.get(), x, y, &value) != FALSE;
+  if (bitmap_) return imageLibrary().GetPixelIndex(bitmap_.get(), x, y, &value) != FALSE;
   if (x >= width_ || y >= height_) return false;
   value = (line(y)[x / 8] >> (7 - x % 8)) & 1;
   return true;

@@ -1,20 +1,60 @@
 #include "engrave/image_library.h"
 
-#include <FreeImage.h>
+#include <dlfcn.h>
 
 #include "engrave/picture_file.h"
 
 namespace vemo {
+namespace {
 
-void useImageLibrary() {
-  static const bool ready = [] {
-    FreeImage_Initialise(FALSE);
-    // Messages go to the load in progress, which judges them; none reaches
-    // the console.
-    PictureFile::watchLibraryMessages();
-    return true;
-  }();
-  (void)ready;
+#define VEMO_TEXT(x) #x
+#define VEMO_NUMBER_TEXT(x) VEMO_TEXT(x)
+// The name the library is installed under, of the version built against.
+constexpr const char* kLibraryName = "libfreeimage.so." VEMO_NUMBER_TEXT(FREEIMAGE_MAJOR_VERSION);
+
+struct OpenedLibrary {
+  ImageLibrary calls;
+  std::string failure;
+};
+
+// Empty calls and the loader's reason when the library cannot be opened or
+// lacks one of them.
+OpenedLibrary openLibrary() {
+  OpenedLibrary opened;
+  // Lazily bound, as the loader binds the libraries a program names.
+  void* handle = ::dlopen(kLibraryName, RTLD_LAZY | RTLD_LOCAL);
+  if (!handle) {
+    opened.failure = ::dlerror();
+    return opened;
+  }
+  ImageLibrary& calls = opened.calls;
+#define VEMO_FIND_CALL(name)                                                                      \
+  calls.name = reinterpret_cast<decltype(calls.name)>(::dlsym(handle, "FreeImage_" #name));      \
+  if (!calls.name) {                                                                              \
+    opened.failure = std::string(kLibraryName) + ": undefined symbol: FreeImage_" #name;          \
+    opened.calls = {};                                                                            \
+    return opened;                                                                                \
+  }
+  VEMO_IMAGE_LIBRARY_CALLS(VEMO_FIND_CALL)
+#undef VEMO_FIND_CALL
+  calls.Initialise(FALSE);
+  // Messages go to the load in progress, which judges them; none reaches
+  // the console.
+  calls.SetOutputMessage(&PictureFile::onLibraryMessage);
+  return opened;
 }
+
+const OpenedLibrary& library() {
+  static const OpenedLibrary opened = openLibrary();
+  return opened;
+}
+
+}  // namespace
+
+bool useImageLibrary() { return library().failure.empty(); }
+
+const ImageLibrary& imageLibrary() { return library().calls; }
+
+const std::string& imageLibraryFailure() { return library().failure; }
 
 }  // namespace vemo

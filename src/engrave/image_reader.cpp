@@ -2,6 +2,8 @@
 
 #include <FreeImage.h>
 
+#include <optional>
+
 #include "engrave/bmp_rows.h"
 #include "engrave/image_library.h"
 #include "engrave/library_reader.h"
@@ -10,28 +12,39 @@
 #include "engrave/quiet_output.h"
 
 namespace vemo {
+namespace {
+
+// The rows readers, chosen by the file's first bytes: the library takes
+// every file that starts with the PNG signature for a PNG and every one
+// that starts with "BM" for a BMP. Nothing when the library must decide:
+// a file the rows reader cannot read is left to it, which decides what is
+// damaged.
+std::optional<RasterReading> readRows(const PictureFile& file, const char* path, const MemoryBeside& beside) {
+  if (file.head().starts_with("\x89PNG\r\n\x1a\n")) {
+    PngRows rows = readPngRows(path, beside);
+    if (rows.outcome == PngRows::kRead) return RasterReading{std::move(rows.raster), RasterReading::kRead};
+    if (rows.outcome == PngRows::kTooLarge) return RasterReading{{}, RasterReading::kUnreadable};
+  } else if (file.head().starts_with("BM")) {
+    BmpRows rows = readBmpRows(path, beside);
+    if (rows.outcome == BmpRows::kRead) return RasterReading{std::move(rows.raster), RasterReading::kRead};
+    if (rows.outcome == BmpRows::kTooLarge) return RasterReading{{}, RasterReading::kUnreadable};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 RasterReading readBinaryRaster(const std::string& imagePath, const MemoryBeside& beside) {
-  useImageLibrary();
   QuietOutput quiet;
   const char* path = imagePath.c_str();
   PictureFile file(imagePath);
+  if (file.regular())
+    if (std::optional<RasterReading> rows = readRows(file, path, beside)) return std::move(*rows);
+  if (!useImageLibrary()) return {{}, RasterReading::kLibraryMissing};
   const FREE_IMAGE_FORMAT format = file.detectFormat(imagePath);
   if (format == FIF_UNKNOWN) return {{}, RasterReading::kFormatUnknown};
   // A device or a FIFO never ends: some readers would read it for ever.
   if (!file.regular()) return {{}, RasterReading::kUnreadable};
-  if (format == FIF_PNG) {
-    PngRows rows = readPngRows(path, beside);
-    if (rows.outcome == PngRows::kRead) return {std::move(rows.raster), RasterReading::kRead};
-    if (rows.outcome == PngRows::kTooLarge) return {{}, RasterReading::kUnreadable};
-    // A file libpng refuses is left to the library too, which decides what
-    // is damaged; what the rows reader cannot read at all is the library's.
-  }
-  if (format == FIF_BMP) {
-    BmpRows rows = readBmpRows(path, beside);
-    if (rows.outcome == BmpRows::kRead) return {std::move(rows.raster), RasterReading::kRead};
-    if (rows.outcome == BmpRows::kTooLarge) return {{}, RasterReading::kUnreadable};
-  }
   return readWithLibrary(file, format, beside);
 }
 

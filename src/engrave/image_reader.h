@@ -9,16 +9,18 @@
 namespace vemo {
 
 struct RasterReading {
-  enum Outcome { kRead, kFormatUnknown, kUnreadable };
+  enum Outcome { kRead, kFormatUnknown, kUnreadable, kLibraryMissing };
   BinaryRaster raster;
   Outcome outcome;
 };
 
 // Loads the image (format from its contents, else from its extension),
 // reverses its rows so that row 0 is the top row as displayed and
-// thresholds it at 127, as the image library does. A PNG is read row by
-// row into the one-bit raster, with the same result. Refuses damaged
-// files, and pictures that leave too little memory for `beside`. Prints
+// thresholds it at 127, as the image library does. PNG and BMP pictures
+// are read row by row into the one-bit raster, with the same result and
+// without the library. Refuses damaged files, and pictures that leave too
+// little memory for `beside`. kLibraryMissing: the picture needs the
+// library, which cannot be opened (imageLibraryFailure() says why). Prints
 // nothing.
 RasterReading readBinaryRaster(const std::string& imagePath, const MemoryBeside& beside = {});
 

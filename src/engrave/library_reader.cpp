@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engrave/image_library.h"
 #include "engrave/memory.h"
 #include "engrave/picture_file.h"
 
@@ -14,7 +15,7 @@ namespace {
 struct LibraryImage {
   FIBITMAP* bitmap;
   ~LibraryImage() {
-    if (bitmap) FreeImage_Unload(bitmap);
+    if (bitmap) imageLibrary().Unload(bitmap);
   }
 };
 
@@ -23,20 +24,20 @@ struct LibraryImage {
 // keep their top 8 bits; floating-point and other integer samples are scaled
 // linearly from the picture's darkest to its lightest value.
 FIBITMAP* toStandardPicture(FIBITMAP* image) {
-  switch (FreeImage_GetImageType(image)) {
+  switch (imageLibrary().GetImageType(image)) {
     case FIT_UINT16:
-      return FreeImage_ConvertTo8Bits(image);
+      return imageLibrary().ConvertTo8Bits(image);
     case FIT_RGB16:
-      return FreeImage_ConvertTo24Bits(image);
+      return imageLibrary().ConvertTo24Bits(image);
     case FIT_RGBA16:
-      return FreeImage_ConvertTo32Bits(image);
+      return imageLibrary().ConvertTo32Bits(image);
     case FIT_RGBF:
     case FIT_RGBAF: {
-      LibraryImage grey{FreeImage_ConvertToFloat(image)};
-      return grey.bitmap ? FreeImage_ConvertToStandardType(grey.bitmap, TRUE) : nullptr;
+      LibraryImage grey{imageLibrary().ConvertToFloat(image)};
+      return grey.bitmap ? imageLibrary().ConvertToStandardType(grey.bitmap, TRUE) : nullptr;
     }
     default:
-      return FreeImage_ConvertToStandardType(image, TRUE);
+      return imageLibrary().ConvertToStandardType(image, TRUE);
   }
 }
 
@@ -44,10 +45,10 @@ FIBITMAP* toStandardPicture(FIBITMAP* image) {
 // threshold does not take go through the library's standard conversions
 // first); nothing when the library cannot reduce it.
 FIBITMAP* thresholdedPicture(FIBITMAP* image) {
-  if (FIBITMAP* oneBit = FreeImage_Threshold(image, 127)) return oneBit;
-  if (FreeImage_GetImageType(image) == FIT_BITMAP) return nullptr;
+  if (FIBITMAP* oneBit = imageLibrary().Threshold(image, 127)) return oneBit;
+  if (imageLibrary().GetImageType(image) == FIT_BITMAP) return nullptr;
   LibraryImage standard{toStandardPicture(image)};
-  return standard.bitmap ? FreeImage_Threshold(standard.bitmap, 127) : nullptr;
+  return standard.bitmap ? imageLibrary().Threshold(standard.bitmap, 127) : nullptr;
 }
 
 // Reads the picture's header alone and tells whether converting it would
@@ -58,13 +59,13 @@ FIBITMAP* thresholdedPicture(FIBITMAP* image) {
 // makes, the one-bit raster and what the run needs beside them. Formats
 // whose reader cannot stop after the header are left to the full load.
 bool tooLargeForMemory(PictureFile& file, FREE_IMAGE_FORMAT format, int flags, const MemoryBeside& beside) {
-  if (!FreeImage_FIFSupportsNoPixels(format)) return false;
+  if (!imageLibrary().FIFSupportsNoPixels(format)) return false;
   LibraryImage header{file.load(format, flags | FIF_LOAD_NOPIXELS)};
   if (!header.bitmap) return false;  // the full load fails in its own way
-  const long double width = FreeImage_GetWidth(header.bitmap);
-  const long double height = FreeImage_GetHeight(header.bitmap);
-  const long double rowBytes = std::ceil(width * FreeImage_GetBPP(header.bitmap) / 32) * 4;
-  const long double standardCopy = FreeImage_GetImageType(header.bitmap) == FIT_BITMAP ? 0 : 4 * width;
+  const long double width = imageLibrary().GetWidth(header.bitmap);
+  const long double height = imageLibrary().GetHeight(header.bitmap);
+  const long double rowBytes = std::ceil(width * imageLibrary().GetBPP(header.bitmap) / 32) * 4;
+  const long double standardCopy = imageLibrary().GetImageType(header.bitmap) == FIT_BITMAP ? 0 : 4 * width;
   const long double oneBitRow = std::ceil(width / 32) * 4;
   const long double needed = height * (rowBytes + standardCopy + width + oneBitRow) + beside.of(width, height);
   return needed > availableMemoryBytes();
@@ -82,7 +83,7 @@ RasterReading readWithLibrary(PictureFile& file, FREE_IMAGE_FORMAT format, const
   if (!file.regular() || tooLargeForMemory(file, format, flags, beside)) return {{}, RasterReading::kUnreadable};
   LibraryImage loaded{file.load(format, flags)};
   if (!loaded.bitmap) return {{}, RasterReading::kUnreadable};
-  FreeImage_FlipVertical(loaded.bitmap);
+  imageLibrary().FlipVertical(loaded.bitmap);
   FIBITMAP* oneBit = thresholdedPicture(loaded.bitmap);
   if (!oneBit) return {{}, RasterReading::kUnreadable};
   return {BinaryRaster(oneBit), RasterReading::kRead};

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engrave/image_library.h"
 #include "engrave/packet_walks.h"
 
 namespace vemo {
@@ -96,9 +97,7 @@ PictureFile::~PictureFile() {
   if (file_) std::fclose(file_);
 }
 
-void PictureFile::watchLibraryMessages() { FreeImage_SetOutputMessage(&PictureFile::onMessage); }
-
-void DLL_CALLCONV PictureFile::onMessage(FREE_IMAGE_FORMAT, const char* message) {
+void DLL_CALLCONV PictureFile::onLibraryMessage(FREE_IMAGE_FORMAT, const char* message) {
   if (gMessages && gMessages->size() < kMessagesKept) gMessages->push_back(message ? message : "");
 }
 
@@ -200,9 +199,9 @@ FREE_IMAGE_FORMAT PictureFile::detectFormat(const std::string& path) {
     prepare(FIF_UNKNOWN);
     mayThrow_ = false;
     FreeImageIO io{&PictureFile::read, &PictureFile::write, &PictureFile::seek, &PictureFile::tell};
-    format = FreeImage_GetFileTypeFromHandle(&io, static_cast<fi_handle>(this), 0);
+    format = imageLibrary().GetFileTypeFromHandle(&io, static_cast<fi_handle>(this), 0);
   }
-  if (format == FIF_UNKNOWN) format = FreeImage_GetFIFFromFilename(path.c_str());
+  if (format == FIF_UNKNOWN) format = imageLibrary().GetFIFFromFilename(path.c_str());
   return format;
 }
 
@@ -223,13 +222,13 @@ FIBITMAP* PictureFile::load(FREE_IMAGE_FORMAT format, int flags) {
   FIBITMAP* bitmap = nullptr;
   gMessages = &messages_;
   try {
-    bitmap = FreeImage_LoadFromHandle(format, &io, static_cast<fi_handle>(this), flags);
+    bitmap = imageLibrary().LoadFromHandle(format, &io, static_cast<fi_handle>(this), flags);
   } catch (const ReaderStopped&) {
     bitmap = nullptr;  // what the stopped reader had taken stays taken: the run ends soon
   }
   gMessages = nullptr;
   if (bitmap && (counts_.stoppedAtDamage || counts_.ranAway || damaged(format))) {
-    FreeImage_Unload(bitmap);
+    imageLibrary().Unload(bitmap);
     bitmap = nullptr;
   }
   return bitmap;

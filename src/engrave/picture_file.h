@@ -46,9 +46,12 @@ class PictureFile {
   // caller owns the bitmap.
   FIBITMAP* load(FREE_IMAGE_FORMAT format, int flags);
 
-  // Routes the library's messages to the load in progress; called once,
-  // with the library's set-up.
-  static void watchLibraryMessages();
+  // The library's message hook: keeps the message for the load in
+  // progress, which judges it.
+  static void DLL_CALLCONV onLibraryMessage(FREE_IMAGE_FORMAT format, const char* message);
+
+  // The file's first bytes (up to 32).
+  const std::string& head() const { return head_; }
 
  private:
   struct Counts {
@@ -65,7 +68,6 @@ class PictureFile {
   static unsigned DLL_CALLCONV write(void*, unsigned, unsigned, fi_handle) { return 0; }
   static int DLL_CALLCONV seek(fi_handle handle, long offset, int origin);
   static long DLL_CALLCONV tell(fi_handle handle);
-  static void DLL_CALLCONV onMessage(FREE_IMAGE_FORMAT format, const char* message);
 
   void prepare(FREE_IMAGE_FORMAT format);
   unsigned fatalSignals(FREE_IMAGE_FORMAT format) const;

@@ -1,5 +1,6 @@
 #include "inspect/artwork_reader.h"
 
+#include "engrave/image_library.h"
 #include "engrave/image_reader.h"
 
 namespace vemo::inspect {
@@ -15,6 +16,8 @@ BinaryRaster readArtwork(const std::string& path) {
       throw UnreadableArtwork("cannot read the image " + path + ": format unknown");
     case RasterReading::kUnreadable:
       throw UnreadableArtwork("cannot read the image " + path + ": the image library cannot load it");
+    case RasterReading::kLibraryMissing:
+      throw UnreadableArtwork("cannot read the image " + path + ": " + imageLibraryFailure());
     case RasterReading::kRead:
       break;
   }

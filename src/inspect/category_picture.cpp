@@ -27,10 +27,10 @@ void CategoryPicture::mark(std::int64_t row, std::int64_t first, std::int64_t la
 }
 
 bool CategoryPicture::save(const std::string& path, const std::vector<Colour>& palette) const {
-  useImageLibrary();
-  FIBITMAP* bitmap = FreeImage_Allocate(static_cast<int>(width_), static_cast<int>(height_), 8);
+  if (!useImageLibrary()) return false;
+  FIBITMAP* bitmap = imageLibrary().Allocate(static_cast<int>(width_), static_cast<int>(height_), 8, 0, 0, 0);
   if (!bitmap) return false;
-  RGBQUAD* colours = FreeImage_GetPalette(bitmap);
+  RGBQUAD* colours = imageLibrary().GetPalette(bitmap);
   for (std::size_t i = 0; i < 256; ++i) {
     Colour c = i < palette.size() ? palette[i] : Colour{0, 0, 0};
     colours[i].rgbRed = c.red;
@@ -40,11 +40,11 @@ bool CategoryPicture::save(const std::string& path, const std::vector<Colour>& p
   }
   for (std::int64_t y = 0; y < height_; ++y) {
     // The library counts scan lines from the bottom.
-    BYTE* line = FreeImage_GetScanLine(bitmap, static_cast<int>(height_ - 1 - y));
+    BYTE* line = imageLibrary().GetScanLine(bitmap, static_cast<int>(height_ - 1 - y));
     std::copy_n(&cells_[static_cast<std::size_t>(y * width_)], width_, line);
   }
-  bool saved = FreeImage_Save(FIF_PNG, bitmap, path.c_str(), PNG_Z_BEST_COMPRESSION) != FALSE;
-  FreeImage_Unload(bitmap);
+  bool saved = imageLibrary().Save(FIF_PNG, bitmap, path.c_str(), PNG_Z_BEST_COMPRESSION) != FALSE;
+  imageLibrary().Unload(bitmap);
   return saved;
 }
 

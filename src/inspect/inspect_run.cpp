@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engrave/files.h"
+#include "engrave/image_library.h"
 #include "engrave/scan_geometry.h"
 #include "engrave/scan_writer.h"
 #include "engrave/settings_check.h"
@@ -99,7 +100,10 @@ void refuseOwnInputs(const std::string& path, const Request& request, const std:
 void writePicture(const CategoryPicture& picture, const std::string& path, const std::vector<Colour>& palette,
                   const Request& request, const std::optional<std::string>& imagePath) {
   refuseOwnInputs(path, request, imagePath);
-  if (!picture.save(path, palette)) throw Stop{kPictureFailed, "cannot write " + path};
+  if (!picture.save(path, palette)) {
+    const std::string& missing = imageLibraryFailure();
+    throw Stop{kPictureFailed, "cannot write " + path + (missing.empty() ? "" : ": " + missing)};
+  }
 }
 
 // VemoOptions.cfg of the working folder, as the converter reads it; none

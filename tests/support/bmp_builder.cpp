@@ -6,6 +6,7 @@
 
 #include "engrave/bmp_rows.h"
 #include "engrave/library_reader.h"
+#include "engrave/picture_file.h"
 #include "support/rasters.h"
 
 namespace vemo::testing {
@@ -107,7 +108,12 @@ BmpComparison compareBmpReaders(const char* path) {
   RasterReading library = readWithLibrary(path, FIF_BMP, {});
   const bool libraryRead = library.outcome == RasterReading::kRead;
   BmpComparison result{BmpComparison::kDiffer, "", libraryRead, std::move(library.raster)};
-  if (rows.outcome != BmpRows::kRead)
+  // The rows reader is chosen without the library: it must find the format
+  // that the library finds.
+  PictureFile file(path);
+  if (rows.outcome != BmpRows::kNotMine && file.detectFormat(path) != FIF_BMP)
+    result.difference = "the library takes the file for another format";
+  else if (rows.outcome != BmpRows::kRead)
     result.verdict = BmpComparison::kLibraryOnly;
   else if (!libraryRead)
     result.difference = "the rows reader reads it, the library refuses it";

@@ -9,10 +9,10 @@
 namespace vemo::testing {
 
 // Runs vemo-inspect with `args` in `workDir`, standard input from /dev/null;
-// `beforeExec` runs in the child just before the program starts.
+// `beforeExec` and `environment` as for runVemo.
 inline RunResult runInspect(const std::string& workDir, const std::vector<std::string>& args,
-                            void (*beforeExec)() = nullptr) {
-  return runProgram(VEMO_INSPECT_BINARY, workDir, args, beforeExec);
+                            void (*beforeExec)() = nullptr, const std::vector<std::string>& environment = {}) {
+  return runProgram(VEMO_INSPECT_BINARY, workDir, args, beforeExec, environment);
 }
 
 }  // namespace vemo::testing
