@@ -7,6 +7,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "engrave/memory.h"
@@ -66,8 +67,17 @@ class BandRun {
  private:
   std::size_t slotOf(std::int64_t band) const { return static_cast<std::size_t>(band) % slots_.size(); }
 
+  // As many workers as threads can be had; with none, the calling thread
+  // does every task.
   void startWorkers(unsigned workers) {
-    for (unsigned k = 0; k < workers; ++k) threads_.push_back(threadWithoutSignals([this, k] { serve(k); }));
+    threads_.reserve(workers);
+    for (unsigned k = 0; k < workers; ++k) {
+      try {
+        threads_.push_back(threadWithoutSignals([this, k] { serve(k); }));
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
     callerWorker_ = workers;
   }
 

@@ -113,7 +113,9 @@ std::size_t bandMemory(const Banding& banding, std::uint32_t width);
 // The rows from `first` down to `last`, in bands, made by `work` and handed
 // to `out` in order; stops after a band once `out` has failed. An exception
 // on a worker (memory running out) comes out here, after the workers end.
-// Worker threads take no signals: they reach the calling thread.
+// Worker threads take no signals: they reach the calling thread. Where
+// fewer threads can be started, fewer work; with none, the calling thread
+// makes every band.
 void makeRowsInBands(BandWork& work, std::int64_t first, std::int64_t last, const Banding& banding,
                      ProgramBuffer& out);
 
