@@ -23,6 +23,10 @@ constexpr std::int64_t kBandPixels = std::int64_t{1} << 20;
 constexpr std::int64_t kMostBandRows = 4096;
 // A picture of fewer bands is made by one thread.
 constexpr std::int64_t kFewestBands = 4;
+// A picture of few bands has bands small enough that each worker makes this
+// many at least: the calling thread hands the first ones on while the
+// workers make the rest, rather than waiting for a few large ones.
+constexpr std::int64_t kBandsPerWorker = 4;
 constexpr std::size_t kBandText = std::size_t{1} << 20;
 constexpr std::size_t kTextInFlight = std::size_t{16} << 20;
 constexpr unsigned kMostWorkers = 8;
@@ -251,6 +255,10 @@ Banding bandingFor(std::uint32_t width, std::int64_t rows) {
   banding.textInFlight = kTextInFlight;
   if (rows >= kFewestBands * banding.mostBandRows) banding.workers = rowWorkers();
   banding.banded = banding.workers > 0;
+  if (banding.banded) {
+    const std::int64_t bands = kBandsPerWorker * banding.workers;
+    banding.mostBandRows = std::max(banding.bandRows, std::min(banding.mostBandRows, (rows + bands - 1) / bands));
+  }
   // The bands are worth their memory only while the machine has it to
   // spare: else the rows are made one after the other, as they always were.
   if (banding.banded && availableMemoryBytes() < 2.0L * static_cast<long double>(bandMemory(banding, width)))

@@ -102,8 +102,9 @@ struct Banding {
 unsigned rowWorkers();
 
 // How the rows of a picture are banded: bands of up to a million pixels,
-// a picture of few bands is made by one thread, the threads would not pay,
-// and so is one on a machine short of memory.
+// and no larger than gives each worker four of them; a picture of few
+// bands is made by one thread, the threads would not pay, and so is one on
+// a machine short of memory.
 Banding bandingFor(std::uint32_t width, std::int64_t rows);
 
 // The most memory the bands in flight take with `banding`, for a picture of
