@@ -1,6 +1,6 @@
 // Where no thread can be started, the converter makes the same program on
-// its own thread: the row bands, the row placer beside the PNG decoder and
-// the page filler all give way.
+// its own thread: the row bands, the row placer beside the PNG decoder, the
+// page filler and the column tables all give way.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -32,20 +32,26 @@ GreyRows wanderingRuns(std::uint32_t width, std::uint32_t height) {
   return rows;
 }
 
+// Plain rows, and sweeps both ways, whose right-to-left column table is
+// made on a thread of its own.
 TEST(WithoutThreads, TheProgramIsTheSame) {
-  ScratchDir with, without;
-  for (const ScratchDir* d : {&with, &without}) {
-    writeFile(*d / "Vemo.cfg", settingsText(plainSettings()));
-    ASSERT_TRUE(saveColour(*d / "board.png", FIF_PNG, wanderingRuns(2100, 2000), 30));
+  for (const char* options : {"", "sweep = trimmed\ndirection = both\nskip blank = 10\n"}) {
+    SCOPED_TRACE(options);
+    ScratchDir with, without;
+    for (const ScratchDir* d : {&with, &without}) {
+      writeFile(*d / "Vemo.cfg", settingsText(plainSettings()));
+      if (*options) writeFile(*d / "VemoOptions.cfg", options);
+      ASSERT_TRUE(saveColour(*d / "board.png", FIF_PNG, wanderingRuns(2100, 2000), 30));
+    }
+    const RunResult expected = runVemo(with.path(), {"board.png"});
+    ASSERT_EQ(expected.status, 0) << expected.err;
+    const RunResult run = runVemo(without.path(), {"board.png"}, nullptr, withoutThreads());
+    EXPECT_EQ(run.out, expected.out);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(readFile(without / "board.nc"), readFile(with / "board.nc"));
+    EXPECT_GT(readFile(with / "board.nc").size(), 50000u);
   }
-  const RunResult expected = runVemo(with.path(), {"board.png"});
-  ASSERT_EQ(expected.status, 0) << expected.err;
-  const RunResult run = runVemo(without.path(), {"board.png"}, nullptr, withoutThreads());
-  EXPECT_EQ(run.out, expected.out);
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(readFile(without / "board.nc"), readFile(with / "board.nc"));
-  EXPECT_GT(readFile(with / "board.nc").size(), 50000u);
 }
 
 }  // namespace

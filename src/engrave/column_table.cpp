@@ -1,8 +1,11 @@
 #include "engrave/column_table.h"
 
 #include <algorithm>
+#include <system_error>
+#include <utility>
 
 #include "engrave/coordinate_text.h"
+#include "engrave/thread_without_signals.h"
 
 namespace vemo {
 namespace {
@@ -49,6 +52,38 @@ ColumnTable::ColumnTable(std::uint32_t width, const ScanGeometry& geometry, std:
     v.endLength = static_cast<std::uint16_t>(v.endLength + endSuffix.size());
     std::memcpy(record, &v, sizeof v);
   }
+}
+
+ColumnTableOnThread::ColumnTableOnThread(std::uint32_t width, const ScanGeometry& geometry, std::string startSuffix,
+                                         std::string endSuffix)
+    : width_(width), geometry_(geometry), startSuffix_(std::move(startSuffix)), endSuffix_(std::move(endSuffix)) {
+  if (std::thread::hardware_concurrency() <= 1) return;
+  try {
+    thread_ = threadWithoutSignals([this] { make(); });
+  } catch (const std::system_error&) {
+    // No thread: take() makes the table.
+  }
+}
+
+ColumnTableOnThread::~ColumnTableOnThread() {
+  if (thread_.joinable()) thread_.join();
+}
+
+void ColumnTableOnThread::make() {
+  try {
+    table_.emplace(width_, geometry_, startSuffix_, endSuffix_);
+  } catch (...) {
+    error_ = std::current_exception();
+  }
+}
+
+ColumnTable ColumnTableOnThread::take() {
+  if (thread_.joinable())
+    thread_.join();
+  else
+    make();
+  if (error_) std::rethrow_exception(error_);
+  return std::move(*table_);
 }
 
 }  // namespace vemo

@@ -8,7 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "engrave/scan_geometry.h"
@@ -84,6 +88,32 @@ class ColumnTable {
   std::size_t startSlot_ = 0, endSlot_ = 0, stride_ = 64;
   std::vector<char> bytes_;
   char* base_ = nullptr;
+};
+
+// A column table made on a thread of its own (one that takes no signals)
+// while the caller makes another: a table takes some 150 ns a column, 2 ms
+// for a board of 14000 columns. Made on the calling thread, at take(),
+// where no thread can be had.
+class ColumnTableOnThread {
+ public:
+  ColumnTableOnThread(std::uint32_t width, const ScanGeometry& geometry, std::string startSuffix,
+                      std::string endSuffix);
+  ~ColumnTableOnThread();
+  ColumnTableOnThread(const ColumnTableOnThread&) = delete;
+  ColumnTableOnThread& operator=(const ColumnTableOnThread&) = delete;
+
+  // The table, once made; what making it threw comes out here.
+  ColumnTable take();
+
+ private:
+  void make();
+
+  const std::uint32_t width_;
+  const ScanGeometry geometry_;
+  const std::string startSuffix_, endSuffix_;
+  std::optional<ColumnTable> table_;
+  std::exception_ptr error_;
+  std::thread thread_;
 };
 
 }  // namespace vemo

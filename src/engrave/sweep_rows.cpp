@@ -42,11 +42,12 @@ SweepRows::SweepRows(const BinaryRaster& raster, const Settings& settings, const
       margin_(std::max(0.0L, static_cast<long double>(geometry.overscanMm))),
       burnSuffix_(" " + settings.powerCommand + "\n"),
       powerJoined_(burnSuffix_.size() <= kLongestJoinedPower),
+      reversedMaking_(options.direction == Direction::kBoth
+                          ? std::optional<ColumnTableOnThread>(std::in_place, width_, reversedGeometry_,
+                                                               powerJoined_ ? burnSuffix_ : "", " S0\n")
+                          : std::nullopt),
       forward_(width_, geometry_, " S0\n", powerJoined_ ? burnSuffix_ : ""),
-      reversed_(options.direction == Direction::kBoth
-                    ? std::optional<ColumnTable>(std::in_place, width_, reversedGeometry_,
-                                                 powerJoined_ ? burnSuffix_ : "", " S0\n")
-                    : std::nullopt),
+      reversed_(reversedMaking_ ? std::optional<ColumnTable>(reversedMaking_->take()) : std::nullopt),
       banding_(banding) {
   if (width_ > 0) {
     forwardRowEnd_ = "X" + singleText(geometry_.rowEndRunEndMm(width_));

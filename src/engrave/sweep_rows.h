@@ -96,6 +96,8 @@ class SweepRows final : public BandWork {
   const long double margin_;  // the overscan, none when it is negative
   const std::string burnSuffix_;
   const bool powerJoined_;
+  // The right-to-left table is made beside the left-to-right one.
+  std::optional<ColumnTableOnThread> reversedMaking_;
   const ColumnTable forward_;
   const std::optional<ColumnTable> reversed_;
   const Banding banding_;
