@@ -28,7 +28,6 @@
 
 #include "bench_images.h"
 #include "child_run.h"
-#include "decode_stage.h"
 #include "library_stage.h"
 
 namespace vemo::bench {
@@ -183,10 +182,16 @@ void measure(const Options& options, Measurement& m) {
     fs::remove(program);
     return result;
   };
+  // The library child is this program; the decode limit has one of its own
+  // beside it, which does not load the image library.
+  const std::string decodeLimit = (fs::path(self).parent_path() / "vemo_decode_limit").string();
   auto reference = [&](const char* flag) {
     fs::remove(referenceFile);
-    ChildResult result = runChild({self, flag, image.path, referenceFile.string(), std::to_string(m.programBytes)},
-                                  work.string(), console);
+    const std::string bytes = std::to_string(m.programBytes);
+    ChildResult result =
+        std::string(flag) == "--decode"
+            ? runChild({decodeLimit, image.path, referenceFile.string(), bytes}, work.string(), console)
+            : runChild({self, flag, image.path, referenceFile.string(), bytes}, work.string(), console);
     fs::remove(referenceFile);
     return result;
   };
@@ -478,8 +483,6 @@ int main(int argc, char** argv) {
   try {
     if (argc == 5 && std::strcmp(argv[1], "--library") == 0)
       return vemo::bench::runLibrary(argv[2], argv[3], std::stoull(argv[4]));
-    if (argc == 5 && std::strcmp(argv[1], "--decode") == 0)
-      return vemo::bench::runDecode(argv[2], argv[3], std::stoull(argv[4]));
     return vemo::bench::run(vemo::bench::parse(argc, argv));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "vemo_bench: %s\n", e.what());
