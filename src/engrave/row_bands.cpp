@@ -52,6 +52,12 @@ class BandRun {
         steps_(slots_.size(), Step::kFree) {}
 
   void run(unsigned workers) {
+    {
+      // The first bands are waiting when the workers start: each takes one
+      // as soon as it runs, while the others are still being started.
+      std::lock_guard<std::mutex> lock(mutex_);
+      startBands(0);
+    }
     startWorkers(workers);
     try {
       lead();
@@ -139,6 +145,12 @@ class BandRun {
     workAvailable_.notify_one();
   }
 
+  // Under the lock: new bands into the slots free once `handed` bands
+  // have been handed on.
+  void startBands(std::int64_t handed) {
+    while (nextRow_ >= last_ && started_ - handed < static_cast<std::int64_t>(slots_.size())) startBand();
+  }
+
   // The bands that follow are sized by the text of the last one surveyed.
   void fitBandsTo(const RowBand& band) {
     const std::int64_t rows = band.firstRow - band.lastRow + 1;
@@ -184,7 +196,7 @@ class BandRun {
     std::int64_t handed = 0;
     std::unique_lock<std::mutex> lock(mutex_);
     while (handed < started_ || nextRow_ >= last_) {
-      while (nextRow_ >= last_ && started_ - handed < static_cast<std::int64_t>(slots_.size())) startBand();
+      startBands(handed);
       const std::size_t next = slotOf(handed);
       if (steps_[next] == Step::kFormatted) {
         lock.unlock();
