@@ -9,6 +9,7 @@
 
 #include "engrave/bits.h"
 #include "engrave/image_library.h"
+#include "engrave/page_filler.h"
 
 namespace vemo {
 
@@ -43,9 +44,13 @@ std::optional<BinaryRaster> BinaryRaster::blank(std::uint32_t width, std::uint32
   BinaryRaster raster;
   raster.pitch_ = (static_cast<std::size_t>(width) + 31) / 32 * 4;
   const std::size_t bytes = std::max<std::size_t>(raster.pitch_ * height, 1);
-  // Zero pages of the system's, taken as rows are written; in large pages
-  // where the system offers them (a fraction of the page faults).
-  void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  // Zero pages of the system's, taken as rows are written (ahead of the
+  // reader by the page filler); in large pages where the system offers them
+  // (a fraction of the page faults). A raster too small for the filler is
+  // taken whole at once: one call takes its pages faster than a fault a
+  // page, and the reader writes every page anyway.
+  const int populate = bytes < kSmallestFilledBytes ? MAP_POPULATE : 0;
+  void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | populate, -1, 0);
   if (memory == MAP_FAILED) return std::nullopt;
   ::madvise(memory, bytes, MADV_HUGEPAGE);
   raster.own_ = std::unique_ptr<std::uint8_t, Unmap>(static_cast<std::uint8_t*>(memory), Unmap{bytes});

@@ -10,13 +10,12 @@ namespace vemo {
 namespace {
 
 constexpr std::size_t kChunk = std::size_t{1} << 20;
-constexpr std::size_t kSmallest = 4 * kChunk;
 
 }  // namespace
 
 PageFiller::PageFiller(std::uint8_t* begin, std::size_t bytes) {
 #ifdef MADV_POPULATE_WRITE
-  if (bytes < kSmallest || std::thread::hardware_concurrency() <= 1) return;
+  if (bytes < kSmallestFilledBytes || std::thread::hardware_concurrency() <= 1) return;
   try {
     thread_ = threadWithoutSignals([this, begin, bytes] { fill(begin, bytes); });
   } catch (...) {

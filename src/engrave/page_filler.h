@@ -10,10 +10,13 @@
 
 namespace vemo {
 
+// Memory smaller than this is not worth the thread.
+inline constexpr std::size_t kSmallestFilledBytes = std::size_t{4} << 20;
+
 class PageFiller {
  public:
-  // Starts on memory of some megabytes on a machine of more than one core;
-  // else does nothing.
+  // Starts on memory of kSmallestFilledBytes or more on a machine of more
+  // than one core; else does nothing.
   PageFiller(std::uint8_t* begin, std::size_t bytes);
   // Stops where it is.
   ~PageFiller();
