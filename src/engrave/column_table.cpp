@@ -1,7 +1,6 @@
 #include "engrave/column_table.h"
 
 #include <algorithm>
-#include <system_error>
 #include <utility>
 
 #include "engrave/coordinate_text.h"
@@ -60,8 +59,8 @@ ColumnTableOnThread::ColumnTableOnThread(std::uint32_t width, const ScanGeometry
   if (std::thread::hardware_concurrency() <= 1) return;
   try {
     thread_ = threadWithoutSignals([this] { make(); });
-  } catch (const std::system_error&) {
-    // No thread: take() makes the table.
+  } catch (...) {
+    // No thread (or no memory for one): take() makes the table.
   }
 }
 

@@ -7,7 +7,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
-#include <system_error>
+#include <new>
 #include <thread>
 
 #include "engrave/memory.h"
@@ -77,18 +77,22 @@ class BandRun {
  private:
   std::size_t slotOf(std::int64_t band) const { return static_cast<std::size_t>(band) % slots_.size(); }
 
-  // As many workers as threads can be had; with none, the calling thread
-  // does every task.
+  // As many workers as threads can be had (no thread, or no memory for
+  // one); with none, the calling thread does every task.
   void startWorkers(unsigned workers) {
-    threads_.reserve(workers);
+    callerWorker_ = workers;
+    try {
+      threads_.reserve(workers);
+    } catch (const std::bad_alloc&) {
+      return;
+    }
     for (unsigned k = 0; k < workers; ++k) {
       try {
         threads_.push_back(threadWithoutSignals([this, k] { serve(k); }));
-      } catch (const std::system_error&) {
+      } catch (...) {
         break;
       }
     }
-    callerWorker_ = workers;
   }
 
   void serve(unsigned worker) {
