@@ -185,20 +185,18 @@ void measure(const Options& options, Measurement& m) {
   // The library child is this program; the decode limit has one of its own
   // beside it, which does not load the image library.
   const std::string decodeLimit = (fs::path(self).parent_path() / "vemo_decode_limit").string();
-  auto reference = [&](const char* flag) {
+  // `command`: the child and the arguments before the picture's.
+  auto reference = [&](std::vector<std::string> command) {
     fs::remove(referenceFile);
-    const std::string bytes = std::to_string(m.programBytes);
-    ChildResult result =
-        std::string(flag) == "--decode"
-            ? runChild({decodeLimit, image.path, referenceFile.string(), bytes}, work.string(), console)
-            : runChild({self, flag, image.path, referenceFile.string(), bytes}, work.string(), console);
+    command.insert(command.end(), {image.path, referenceFile.string(), std::to_string(m.programBytes)});
+    ChildResult result = runChild(command, work.string(), console);
     fs::remove(referenceFile);
     return result;
   };
   auto library = [&] {
     std::optional<ChildResult> result;
     if (!m.libraryRan()) return result;
-    result = reference("--library");
+    result = reference({self, "--library"});
     if (!result->succeeded) {
       m.libraryFailure = failureText(*result);
       m.library = *result;
@@ -209,7 +207,7 @@ void measure(const Options& options, Measurement& m) {
   auto decode = [&] {
     std::optional<ChildResult> result;
     if (!m.decoded()) return result;
-    result = reference("--decode");
+    result = reference({decodeLimit});
     if (!result->succeeded) throw std::runtime_error("the decode limit failed on " + image.path);
     return result;
   };
