@@ -7,6 +7,10 @@
 namespace vemo {
 namespace {
 
+// Rows are handed on and placed a batch at a time: waking the other thread
+// for every row would cost the decoder more than placing the row itself.
+constexpr std::uint32_t kBatchRows = 32;
+
 // Some megabytes of rows, at least a few.
 std::uint32_t ringRows(std::size_t rowBytes) {
   const std::size_t rows = (std::size_t{4} << 20) / std::max<std::size_t>(rowBytes, 1);
@@ -34,7 +38,9 @@ RowPlacer::~RowPlacer() {
 }
 
 std::uint8_t* RowPlacer::bufferFor(std::uint32_t y) {
-  // The buffer last held row y - ring_, which must be placed.
+  // The buffer last held row y - ring_, which must be placed: the thread is
+  // woken for the rows of a batch not yet full before the wait.
+  if (placed_.load(std::memory_order_acquire) + ring_ <= y) handed_.notify_one();
   for (std::uint32_t placed; (placed = placed_.load(std::memory_order_acquire)) + ring_ <= y;)
     placed_.wait(placed, std::memory_order_acquire);
   return buffers_.data() + std::size_t{y % ring_} * rowBytes_;
@@ -42,11 +48,12 @@ std::uint8_t* RowPlacer::bufferFor(std::uint32_t y) {
 
 void RowPlacer::handOn(std::uint32_t y) {
   handed_.store(y + 1, std::memory_order_release);
-  handed_.notify_one();
+  if ((y + 1) % kBatchRows == 0 || y + 1 == rows_) handed_.notify_one();
 }
 
 void RowPlacer::finish() {
   const std::uint32_t handed = handed_.load(std::memory_order_relaxed);
+  handed_.notify_one();
   for (std::uint32_t placed; (placed = placed_.load(std::memory_order_acquire)) < handed;)
     placed_.wait(placed, std::memory_order_acquire);
 }
@@ -59,7 +66,7 @@ void RowPlacer::placeAll() {
     for (; y < handed; ++y) {
       place_(y, buffers_.data() + std::size_t{y % ring_} * rowBytes_);
       placed_.store(y + 1, std::memory_order_release);
-      placed_.notify_one();
+      if ((y + 1) % kBatchRows == 0 || y + 1 == handed) placed_.notify_one();
     }
   }
 }

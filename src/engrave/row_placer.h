@@ -5,7 +5,8 @@
 // The decoder asks for the buffer of each row in turn, fills it and hands
 // it on; the thread places the rows in the same order. A ring of row
 // buffers lies between them, so the decoder waits only when the thread has
-// fallen a whole ring behind.
+// fallen a whole ring behind. Each side wakes the other a batch of rows at
+// a time (and before it waits), not for every row.
 #pragma once
 
 #include <atomic>
