@@ -9,6 +9,7 @@
 #include "driver/reports.h"
 #include "driver/run_end.h"
 #include "driver/signals.h"
+#include "engrave/column_tables.h"
 #include "engrave/files.h"
 #include "engrave/image_library.h"
 #include "engrave/image_reader.h"
@@ -68,8 +69,11 @@ void refuseUnusable(std::optional<UnusableSetting> unusable) {
   }
 }
 
-BinaryRaster loadBinaryRaster(const std::string& imagePath, const Settings& settings, const Options& options) {
-  RasterReading reading = readBinaryRaster(imagePath, writerMemory(settings, options));
+// The column tables are made while the rows are read.
+BinaryRaster loadBinaryRaster(const std::string& imagePath, const Settings& settings, const Options& options,
+                              ColumnTablesAhead& tables) {
+  RasterReading reading = readBinaryRaster(imagePath, writerMemory(settings, options),
+                                           [&tables](std::uint32_t width) { tables.start(width); });
   if (reading.outcome == RasterReading::kFormatUnknown) stopRun(RunStop::kImageFormatUnknown);
   if (reading.outcome == RasterReading::kUnreadable) stopRun(RunStop::kImageUnreadable);
   if (reading.outcome == RasterReading::kLibraryMissing) stopRun(RunStop::kImageLibraryMissing, imageLibraryFailure());
@@ -80,13 +84,13 @@ BinaryRaster loadBinaryRaster(const std::string& imagePath, const Settings& sett
 }
 
 void writeProgram(const BinaryRaster& raster, const Settings& settings, const Options& options,
-                  const RunPaths& paths) {
+                  ColumnTablesAhead& tables, const RunPaths& paths) {
   consoleLine("Converting to G-code");
   // Creating the program would empty the picture it is made from.
   if (sameFile(paths.imagePath, paths.outputPath)) stopRun(RunStop::kOutputWouldOverwriteImage);
   OutputFile program;
   if (!program.create(paths.outputPath)) stopRun(RunStop::kOutputNotCreatable);
-  writeMachineProgram(raster, settings, options, program);
+  writeMachineProgram(raster, settings, options, tables, program);
   if (!program.finish()) stopRun(RunStop::kOutputWriteFailed);
 }
 
@@ -104,8 +108,9 @@ int runStages(int argc, const char* const* argv) {
   printOptionsReport(options);
   refuseUnusable(findUnusableSetting(settings));
 
-  BinaryRaster raster = loadBinaryRaster(paths.imagePath, settings, options);
-  writeProgram(raster, settings, options, paths);
+  ColumnTablesAhead tables(settings, options);
+  BinaryRaster raster = loadBinaryRaster(paths.imagePath, settings, options, tables);
+  writeProgram(raster, settings, options, tables, paths);
   consoleLine("Conversion done!");
   consoleLine("");
   raster.release();

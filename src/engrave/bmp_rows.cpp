@@ -154,7 +154,7 @@ constexpr std::size_t kBlockBytes = 1 << 20;
 
 }  // namespace
 
-BmpRows readBmpRows(const char* path, const MemoryBeside& beside) {
+BmpRows readBmpRows(const char* path, const MemoryBeside& beside, const OnRasterWidth& onWidth) {
   const Descriptor file{open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
   struct stat status;
   if (file.fd < 0 || fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode)) return {BmpRows::kNotMine, {}};
@@ -174,6 +174,7 @@ BmpRows readBmpRows(const char* path, const MemoryBeside& beside) {
   std::optional<BinaryRaster> raster = BinaryRaster::blank(plain->width, plain->height);
   if (!raster) return {BmpRows::kNotMine, {}};
   std::vector<std::uint8_t> block(blockRows * plain->stride);
+  if (onWidth) onWidth(plain->width);
   // The file's first row is the bottom one: the flip makes it the last.
   for (std::uint32_t first = 0; first < plain->height;) {
     const std::uint32_t rows = static_cast<std::uint32_t>(std::min<std::size_t>(blockRows, plain->height - first));

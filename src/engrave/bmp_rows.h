@@ -13,6 +13,7 @@
 
 #include "engrave/binary_raster.h"
 #include "engrave/memory.h"
+#include "engrave/raster_width.h"
 
 namespace vemo {
 
@@ -26,6 +27,6 @@ struct BmpRows {
   BinaryRaster raster;
 };
 
-BmpRows readBmpRows(const char* path, const MemoryBeside& beside);
+BmpRows readBmpRows(const char* path, const MemoryBeside& beside, const OnRasterWidth& onWidth = {});
 
 }  // namespace vemo

@@ -19,13 +19,14 @@ namespace {
 // that starts with "BM" for a BMP. Nothing when the library must decide:
 // a file the rows reader cannot read is left to it, which decides what is
 // damaged.
-std::optional<RasterReading> readRows(const PictureFile& file, const char* path, const MemoryBeside& beside) {
+std::optional<RasterReading> readRows(const PictureFile& file, const char* path, const MemoryBeside& beside,
+                                      const OnRasterWidth& onWidth) {
   if (file.head().starts_with("\x89PNG\r\n\x1a\n")) {
-    PngRows rows = readPngRows(path, beside);
+    PngRows rows = readPngRows(path, beside, onWidth);
     if (rows.outcome == PngRows::kRead) return RasterReading{std::move(rows.raster), RasterReading::kRead};
     if (rows.outcome == PngRows::kTooLarge) return RasterReading{{}, RasterReading::kUnreadable};
   } else if (file.head().starts_with("BM")) {
-    BmpRows rows = readBmpRows(path, beside);
+    BmpRows rows = readBmpRows(path, beside, onWidth);
     if (rows.outcome == BmpRows::kRead) return RasterReading{std::move(rows.raster), RasterReading::kRead};
     if (rows.outcome == BmpRows::kTooLarge) return RasterReading{{}, RasterReading::kUnreadable};
   }
@@ -34,12 +35,13 @@ std::optional<RasterReading> readRows(const PictureFile& file, const char* path,
 
 }  // namespace
 
-RasterReading readBinaryRaster(const std::string& imagePath, const MemoryBeside& beside) {
+RasterReading readBinaryRaster(const std::string& imagePath, const MemoryBeside& beside,
+                               const OnRasterWidth& onWidth) {
   QuietOutput quiet;
   const char* path = imagePath.c_str();
   PictureFile file(imagePath);
   if (file.regular())
-    if (std::optional<RasterReading> rows = readRows(file, path, beside)) return std::move(*rows);
+    if (std::optional<RasterReading> rows = readRows(file, path, beside, onWidth)) return std::move(*rows);
   if (!useImageLibrary()) return {{}, RasterReading::kLibraryMissing};
   const FREE_IMAGE_FORMAT format = file.detectFormat(imagePath);
   if (format == FIF_UNKNOWN) return {{}, RasterReading::kFormatUnknown};

@@ -5,6 +5,7 @@
 
 #include "engrave/binary_raster.h"
 #include "engrave/memory.h"
+#include "engrave/raster_width.h"
 
 namespace vemo {
 
@@ -21,7 +22,9 @@ struct RasterReading {
 // without the library. Refuses damaged files, and pictures that leave too
 // little memory for `beside`. kLibraryMissing: the picture needs the
 // library, which cannot be opened (imageLibraryFailure() says why). Prints
-// nothing.
-RasterReading readBinaryRaster(const std::string& imagePath, const MemoryBeside& beside = {});
+// nothing. `onWidth` is told the width when the rows readers start on the
+// rows (the library path does not tell it).
+RasterReading readBinaryRaster(const std::string& imagePath, const MemoryBeside& beside = {},
+                               const OnRasterWidth& onWidth = {});
 
 }  // namespace vemo

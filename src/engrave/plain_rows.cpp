@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
+#include "engrave/column_tables.h"
 #include "engrave/coordinate_text.h"
 #include "numtext/numtext.h"
 
@@ -18,16 +20,16 @@ constexpr std::size_t kRecordHead = 2;
 }  // namespace
 
 PlainRows::PlainRows(const BinaryRaster& raster, const Settings& settings, const ScanGeometry& geometry,
-                     const Banding& banding)
+                     const Banding& banding, ColumnTable columns)
     : raster_(raster),
       yCompensation_(settings.yCompensationLines),
       width_(raster.width()),
       height_(raster.height()),
       rows_(scannedRows(height_, yCompensation_)),
       geometry_(geometry),
-      burnSuffix_(" " + settings.powerCommand + "\n"),
+      burnSuffix_(burnSuffixOf(settings)),
       powerJoined_(burnSuffix_.size() <= kLongestJoinedPower),
-      columns_(width_, geometry, " S0\n", powerJoined_ ? burnSuffix_ : ""),
+      columns_(std::move(columns)),
       runRoom_(columns_.runRoom()),
       banding_(banding) {
   if (width_ > 0) {

@@ -19,8 +19,9 @@ namespace vemo {
 
 class PlainRows final : public BandWork {
  public:
+  // `columns`: the left-to-right table of the raster's columns.
   PlainRows(const BinaryRaster& raster, const Settings& settings, const ScanGeometry& geometry,
-            const Banding& banding);
+            const Banding& banding, ColumnTable columns);
 
   // Every scanned row once.
   void writePass(ProgramBuffer& out);

@@ -214,7 +214,7 @@ bool worthAPlacer(png_structp png, png_infop info, Layout layout, std::uint64_t 
 
 }  // namespace
 
-PngRows readPngRows(const char* path, const MemoryBeside& beside) {
+PngRows readPngRows(const char* path, const MemoryBeside& beside, const OnRasterWidth& onWidth) {
   Reading reading;
   reading.file = std::fopen(path, "rbe");
   png_byte signature[8];
@@ -268,6 +268,7 @@ PngRows readPngRows(const char* path, const MemoryBeside& beside) {
                            });
     if (!reading.placer->threaded()) reading.placer.reset();
   }
+  if (onWidth) onWidth(width);
   png_set_benign_errors(png, 1);  // as the library, before the rows
   readRows(png, info, placeFor(*layout), indexLit, reading);
   // As the library does: the chunks after the image must read too.

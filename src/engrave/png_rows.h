@@ -12,6 +12,7 @@
 
 #include "engrave/binary_raster.h"
 #include "engrave/memory.h"
+#include "engrave/raster_width.h"
 
 namespace vemo {
 
@@ -26,6 +27,6 @@ struct PngRows {
   BinaryRaster raster;
 };
 
-PngRows readPngRows(const char* path, const MemoryBeside& beside);
+PngRows readPngRows(const char* path, const MemoryBeside& beside, const OnRasterWidth& onWidth = {});
 
 }  // namespace vemo

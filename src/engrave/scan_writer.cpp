@@ -4,9 +4,11 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engrave/column_table.h"
+#include "engrave/column_tables.h"
 #include "engrave/plain_rows.h"
 #include "engrave/scan_geometry.h"
 #include "engrave/sweep_rows.h"
@@ -48,8 +50,8 @@ void prepareRaster(BinaryRaster& raster, const Options& options) {
 }
 
 void writeMachineProgram(const BinaryRaster& raster, const Settings& settings, const Options& options,
-                         const Banding& banding, ProgramBuffer& out) {
-  const ScanGeometry geometry{pixelPitchMm(settings.dpi), settings.overscanMm, settings.xCompensationMm};
+                         const Banding& banding, ColumnTablesAhead& tables, ProgramBuffer& out) {
+  const ScanGeometry geometry = scanGeometryOf(settings);
   const std::string firstRowY = firstRowYText(settings, geometry);
   out.append("G90\nG0 X0 Y" + firstRowY + " " + settings.speedCommand + "\n" + settings.laserModeCommand + "\nM8\n");
   out.markWholeLines();
@@ -57,9 +59,9 @@ void writeMachineProgram(const BinaryRaster& raster, const Settings& settings, c
   std::optional<PlainRows> plain;
   std::optional<SweepRows> sweeps;
   if (options.plainRows())
-    plain.emplace(raster, settings, geometry, banding);
+    plain.emplace(raster, settings, geometry, banding, std::move(tables.take(raster.width()).forward));
   else
-    sweeps.emplace(raster, settings, options, geometry, banding);
+    sweeps.emplace(raster, settings, options, geometry, banding, tables.take(raster.width()));
   for (int pass = 1; pass <= options.passes && !out.failed(); ++pass) {
     if (options.passes > 1) {
       // Each pass says which it is, and starts again at the first row.
@@ -77,9 +79,22 @@ void writeMachineProgram(const BinaryRaster& raster, const Settings& settings, c
 }
 
 void writeMachineProgram(const BinaryRaster& raster, const Settings& settings, const Options& options,
-                         ProgramBuffer& out) {
+                         ColumnTablesAhead& tables, ProgramBuffer& out) {
   const RowRange rows = scannedRows(raster.height(), settings.yCompensationLines);
-  writeMachineProgram(raster, settings, options, bandingFor(raster.width(), rows.first - rows.last + 1), out);
+  writeMachineProgram(raster, settings, options, bandingFor(raster.width(), rows.first - rows.last + 1), tables,
+                      out);
+}
+
+void writeMachineProgram(const BinaryRaster& raster, const Settings& settings, const Options& options,
+                         const Banding& banding, ProgramBuffer& out) {
+  ColumnTablesAhead tables(settings, options);
+  writeMachineProgram(raster, settings, options, banding, tables, out);
+}
+
+void writeMachineProgram(const BinaryRaster& raster, const Settings& settings, const Options& options,
+                         ProgramBuffer& out) {
+  ColumnTablesAhead tables(settings, options);
+  writeMachineProgram(raster, settings, options, tables, out);
 }
 
 void writeMachineProgram(const BinaryRaster& raster, const Settings& settings, ProgramBuffer& out) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engrave/binary_raster.h"
+#include "engrave/column_tables.h"
 #include "engrave/memory.h"
 #include "engrave/program_buffer.h"
 #include "engrave/row_bands.h"
@@ -25,9 +26,15 @@ void prepareRaster(BinaryRaster& raster, const Options& options);
 // Large pictures are made in bands on worker threads, with the same bytes.
 void writeMachineProgram(const BinaryRaster& raster, const Settings& settings, const Options& options,
                          ProgramBuffer& out);
+// The same with the column tables of `tables`, which may have been started
+// while the picture was read.
+void writeMachineProgram(const BinaryRaster& raster, const Settings& settings, const Options& options,
+                         ColumnTablesAhead& tables, ProgramBuffer& out);
 // The same banded as asked.
 void writeMachineProgram(const BinaryRaster& raster, const Settings& settings, const Options& options,
                          const Banding& banding, ProgramBuffer& out);
+void writeMachineProgram(const BinaryRaster& raster, const Settings& settings, const Options& options,
+                         const Banding& banding, ColumnTablesAhead& tables, ProgramBuffer& out);
 // The same without options: the program as it has always been.
 void writeMachineProgram(const BinaryRaster& raster, const Settings& settings, ProgramBuffer& out);
 

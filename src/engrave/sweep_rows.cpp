@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engrave/coordinate_text.h"
 #include "numtext/numtext.h"
@@ -29,7 +30,7 @@ std::string singleText(long double placedMm) {
 }  // namespace
 
 SweepRows::SweepRows(const BinaryRaster& raster, const Settings& settings, const Options& options,
-                     const ScanGeometry& geometry, const Banding& banding)
+                     const ScanGeometry& geometry, const Banding& banding, ColumnTables tables)
     : raster_(raster),
       yCompensation_(settings.yCompensationLines),
       runs_(raster, settings.yCompensationLines),
@@ -38,16 +39,12 @@ SweepRows::SweepRows(const BinaryRaster& raster, const Settings& settings, const
       rows_(scannedRows(height_, settings.yCompensationLines)),
       options_(options),
       geometry_(geometry),
-      reversedGeometry_{geometry.pitchMm, geometry.overscanMm, geometry.xCompensationMm, options.reverseOffsetMm},
+      reversedGeometry_(reversedGeometryOf(geometry, options)),
       margin_(std::max(0.0L, static_cast<long double>(geometry.overscanMm))),
-      burnSuffix_(" " + settings.powerCommand + "\n"),
+      burnSuffix_(burnSuffixOf(settings)),
       powerJoined_(burnSuffix_.size() <= kLongestJoinedPower),
-      reversedMaking_(options.direction == Direction::kBoth
-                          ? std::optional<ColumnTableOnThread>(std::in_place, width_, reversedGeometry_,
-                                                               powerJoined_ ? burnSuffix_ : "", " S0\n")
-                          : std::nullopt),
-      forward_(width_, geometry_, " S0\n", powerJoined_ ? burnSuffix_ : ""),
-      reversed_(reversedMaking_ ? std::optional<ColumnTable>(reversedMaking_->take()) : std::nullopt),
+      forward_(std::move(tables.forward)),
+      reversed_(std::move(tables.reversed)),
       banding_(banding) {
   if (width_ > 0) {
     forwardRowEnd_ = "X" + singleText(geometry_.rowEndRunEndMm(width_));

@@ -22,6 +22,7 @@
 
 #include "engrave/binary_raster.h"
 #include "engrave/column_table.h"
+#include "engrave/column_tables.h"
 #include "engrave/program_buffer.h"
 #include "engrave/row_bands.h"
 #include "engrave/row_runs.h"
@@ -34,8 +35,10 @@ namespace vemo {
 
 class SweepRows final : public BandWork {
  public:
+  // `tables`: those of the raster's columns, right to left too when rows
+  // are swept both ways.
   SweepRows(const BinaryRaster& raster, const Settings& settings, const Options& options,
-            const ScanGeometry& geometry, const Banding& banding);
+            const ScanGeometry& geometry, const Banding& banding, ColumnTables tables);
 
   // Every scanned row once, the first swept row left to right.
   void writePass(ProgramBuffer& out);
@@ -96,8 +99,6 @@ class SweepRows final : public BandWork {
   const long double margin_;  // the overscan, none when it is negative
   const std::string burnSuffix_;
   const bool powerJoined_;
-  // The right-to-left table is made beside the left-to-right one.
-  std::optional<ColumnTableOnThread> reversedMaking_;
   const ColumnTable forward_;
   const std::optional<ColumnTable> reversed_;
   const Banding banding_;

@@ -1,0 +1,73 @@
+// The tables taken from ColumnTablesAhead are the ones the writer would make
+// itself, whether they were started for the picture's width, for another
+// width, or not at all.
+#include "engrave/column_tables.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vemo {
+namespace {
+
+// Every column's values and texts.
+std::string contents(const ColumnTable& table, std::uint32_t width) {
+  const ColumnTable::View view = table.view();
+  std::string all;
+  char text[256];
+  for (std::uint32_t x = 0; x < width; ++x) {
+    all += std::to_string(view.shortRunBound(x)) + " " + std::to_string(view.endValue(x)) + " [";
+    all.append(text, view.start(text, x)) += "] [";
+    all.append(text, view.end(text, x)) += "]\n";
+  }
+  return all;
+}
+
+Settings settingsWith(const std::string& power) {
+  Settings settings;
+  settings.dpi = 600;
+  settings.overscanMm = 3;
+  settings.xCompensationMm = 0.04f;
+  settings.yCompensationLines = 1;
+  settings.laserModeCommand = "M4";
+  settings.powerCommand = power;
+  settings.speedCommand = "F2400";
+  return settings;
+}
+
+TEST(ColumnTablesAhead, GiveTheTablesTheWriterMakes) {
+  Options bothWays;
+  bothWays.direction = Direction::kBoth;
+  bothWays.reverseOffsetMm = 0.25f;
+  struct Case {
+    const char* name;
+    Settings settings;
+    Options options;
+  };
+  const Case cases[] = {{"one way", settingsWith("S1000"), {}},
+                        {"both ways", settingsWith("S1000"), bothWays},
+                        {"a long power text, held apart", settingsWith("S" + std::string(80, '9')), bothWays}};
+  constexpr std::uint32_t kWidth = 1001;
+  for (const Case& c : cases) {
+    const ScanGeometry geometry = scanGeometryOf(c.settings);
+    const std::string suffix = burnSuffixOf(c.settings);
+    const std::string joined = suffix.size() <= kLongestJoinedPower ? suffix : "";
+    const std::string forward = contents(ColumnTable(kWidth, geometry, " S0\n", joined), kWidth);
+    const std::string reversed =
+        contents(ColumnTable(kWidth, reversedGeometryOf(geometry, c.options), joined, " S0\n"), kWidth);
+    // A table started for fewer columns would be read past its end.
+    for (const std::uint32_t started : {0u, kWidth, kWidth - 100}) {
+      ColumnTablesAhead ahead(c.settings, c.options);
+      if (started) ahead.start(started);
+      const ColumnTables tables = ahead.take(kWidth);
+      EXPECT_EQ(contents(tables.forward, kWidth), forward) << c.name << ", started for " << started;
+      ASSERT_EQ(tables.reversed.has_value(), c.options.direction == Direction::kBoth) << c.name;
+      if (tables.reversed) {
+        EXPECT_EQ(contents(*tables.reversed, kWidth), reversed) << c.name << ", started for " << started;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vemo
