@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <utility>
+#include <thread>
 
 #include "engrave/coordinate_text.h"
-#include "engrave/thread_without_signals.h"
+#include "engrave/helper_thread.h"
 
 namespace vemo {
 namespace {
@@ -58,7 +59,7 @@ ColumnTableOnThread::ColumnTableOnThread(std::uint32_t width, const ScanGeometry
     : width_(width), geometry_(geometry), startSuffix_(std::move(startSuffix)), endSuffix_(std::move(endSuffix)) {
   if (std::thread::hardware_concurrency() <= 1) return;
   try {
-    thread_ = threadWithoutSignals([this] { make(); });
+    thread_ = HelperThread([this] { make(); }, HelperThread::Start::kElsewhere);
   } catch (...) {
     // No thread (or no memory for one): take() makes the table.
   }

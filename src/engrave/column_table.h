@@ -12,9 +12,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
+#include "engrave/helper_thread.h"
 #include "engrave/scan_geometry.h"
 
 namespace vemo {
@@ -113,7 +113,7 @@ class ColumnTableOnThread {
   const std::string startSuffix_, endSuffix_;
   std::optional<ColumnTable> table_;
   std::exception_ptr error_;
-  std::thread thread_;
+  HelperThread thread_;
 };
 
 }  // namespace vemo

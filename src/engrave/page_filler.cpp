@@ -3,8 +3,9 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <thread>
 
-#include "engrave/thread_without_signals.h"
+#include "engrave/helper_thread.h"
 
 namespace vemo {
 namespace {
@@ -17,7 +18,7 @@ PageFiller::PageFiller(std::uint8_t* begin, std::size_t bytes) {
 #ifdef MADV_POPULATE_WRITE
   if (bytes < kSmallestFilledBytes || std::thread::hardware_concurrency() <= 1) return;
   try {
-    thread_ = threadWithoutSignals([this, begin, bytes] { fill(begin, bytes); });
+    thread_ = HelperThread([this, begin, bytes] { fill(begin, bytes); }, HelperThread::Start::kElsewhere);
   } catch (...) {
     // No thread: the reader takes the pages itself.
   }

@@ -6,7 +6,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <thread>
+
+#include "engrave/helper_thread.h"
 
 namespace vemo {
 
@@ -27,7 +28,7 @@ class PageFiller {
   void fill(std::uint8_t* begin, std::size_t bytes);
 
   std::atomic<bool> stop_{false};
-  std::thread thread_;
+  HelperThread thread_;
 };
 
 }  // namespace vemo

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "engrave/memory.h"
-#include "engrave/thread_without_signals.h"
+#include "engrave/helper_thread.h"
 
 namespace vemo {
 namespace {
@@ -70,7 +70,7 @@ class BandRun {
       stopping_ = true;
     }
     workAvailable_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
+    for (HelperThread& thread : threads_) thread.join();
     if (error_) std::rethrow_exception(error_);
   }
 
@@ -88,7 +88,7 @@ class BandRun {
     }
     for (unsigned k = 0; k < workers; ++k) {
       try {
-        threads_.push_back(threadWithoutSignals([this, k] { serve(k); }));
+        threads_.emplace_back([this, k] { serve(k); });
       } catch (...) {
         break;
       }
@@ -241,7 +241,7 @@ class BandRun {
   std::vector<RowBand> slots_;
   std::vector<Step> steps_;
   std::deque<std::size_t> surveys_, formats_;
-  std::vector<std::thread> threads_;
+  std::vector<HelperThread> threads_;
   std::vector<iovec> vectors_;  // of the band being handed on
   unsigned callerWorker_ = 0;
   std::mutex mutex_;

@@ -1,8 +1,9 @@
 #include "engrave/row_placer.h"
 
 #include <algorithm>
+#include <thread>
 
-#include "engrave/thread_without_signals.h"
+#include "engrave/helper_thread.h"
 
 namespace vemo {
 namespace {
@@ -24,7 +25,7 @@ RowPlacer::RowPlacer(std::uint32_t rows, std::size_t rowBytes, Place place)
   if (std::thread::hardware_concurrency() <= 1) return;
   try {
     buffers_.resize(ring_ * rowBytes_);
-    thread_ = threadWithoutSignals([this] { placeAll(); });
+    thread_ = HelperThread([this] { placeAll(); }, HelperThread::Start::kElsewhere);
   } catch (...) {
     // No memory for the ring, or no thread: the caller places the rows itself.
   }

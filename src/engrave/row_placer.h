@@ -12,8 +12,9 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <thread>
 #include <vector>
+
+#include "engrave/helper_thread.h"
 
 namespace vemo {
 
@@ -51,7 +52,7 @@ class RowPlacer {
   std::vector<std::uint8_t> buffers_;
   std::atomic<std::uint32_t> handed_{0};  // rows handed on, or kStop
   std::atomic<std::uint32_t> placed_{0};  // rows placed
-  std::thread thread_;
+  HelperThread thread_;
 };
 
 }  // namespace vemo
