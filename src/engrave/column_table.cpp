@@ -1,8 +1,8 @@
 #include "engrave/column_table.h"
 
 #include <algorithm>
-#include <utility>
 #include <thread>
+#include <utility>
 
 #include "engrave/coordinate_text.h"
 #include "engrave/helper_thread.h"

@@ -8,7 +8,8 @@
 // whose creator goes on working (the picture's decoder) is therefore
 // started on another core; one that its creator waits for at once (the
 // row bands' workers) is best left where the system puts it, on a core
-// that is awake.
+// that is awake, and so is the page filler, which slows the reader down
+// when it takes pages beside it from the start.
 #pragma once
 
 #include <pthread.h>

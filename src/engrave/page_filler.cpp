@@ -18,7 +18,7 @@ PageFiller::PageFiller(std::uint8_t* begin, std::size_t bytes) {
 #ifdef MADV_POPULATE_WRITE
   if (bytes < kSmallestFilledBytes || std::thread::hardware_concurrency() <= 1) return;
   try {
-    thread_ = HelperThread([this, begin, bytes] { fill(begin, bytes); }, HelperThread::Start::kElsewhere);
+    thread_ = HelperThread([this, begin, bytes] { fill(begin, bytes); });
   } catch (...) {
     // No thread: the reader takes the pages itself.
   }
