@@ -115,10 +115,20 @@ struct Lit {
   std::vector<std::uint8_t> sixteen;  // 1 where a 16-bit value is lit
 };
 
-// Pixels `from` to `width` of a row lit by `litAt`, each into its bit.
+// Pixels `from` to `width` of a row lit by `litAt`, each into its bit:
+// whole bytes of eight pixels are put together without a branch (a branch
+// and a store a pixel cost a nanosecond a pixel on a board's edges).
 template <class LitAt>
 void placeEach(std::uint32_t from, std::uint32_t width, std::uint8_t* out, LitAt litAt) {
-  for (std::uint32_t k = from; k < width; ++k)
+  std::uint32_t k = from;
+  for (; k < width && (k & 7) != 0; ++k)
+    if (litAt(k)) out[k >> 3] |= static_cast<std::uint8_t>(0x80u >> (k & 7));
+  for (; k + 8 <= width; k += 8) {
+    unsigned byte = 0;
+    for (unsigned j = 0; j < 8; ++j) byte = byte << 1 | (litAt(k + j) ? 1u : 0u);
+    out[k >> 3] |= static_cast<std::uint8_t>(byte);
+  }
+  for (; k < width; ++k)
     if (litAt(k)) out[k >> 3] |= static_cast<std::uint8_t>(0x80u >> (k & 7));
 }
 
