@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "support/worked_examples.h"
+
 namespace vemo {
 namespace {
 
@@ -23,15 +25,10 @@ std::string contents(const ColumnTable& table, std::uint32_t width) {
   return all;
 }
 
+// The worked examples' settings (X compensation among them) with `power`.
 Settings settingsWith(const std::string& power) {
-  Settings settings;
-  settings.dpi = 600;
-  settings.overscanMm = 3;
-  settings.xCompensationMm = 0.04f;
-  settings.yCompensationLines = 1;
-  settings.laserModeCommand = "M4";
+  Settings settings = testing::workedExampleSettings(1);
   settings.powerCommand = power;
-  settings.speedCommand = "F2400";
   return settings;
 }
 
