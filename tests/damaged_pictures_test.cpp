@@ -364,7 +364,10 @@ struct EndlessShape {
 std::function<int(const std::string&)> bytes(std::string content) {
   return [content](const std::string& path) { return writeFile(path, content), -1; };
 }
-int linkToZeros(const std::string& path) { return ::symlink("/dev/zero", path.c_str()), -1; }
+int linkToZeros(const std::string& path) {
+  if (::symlink("/dev/zero", path.c_str()) != 0) ADD_FAILURE() << "cannot link " << path;
+  return -1;
+}
 int fifoWithoutWriter(const std::string& path) { return ::mkfifo(path.c_str(), 0600), -1; }
 // A FIFO full of zeros whose writer never closes it: a reader would wait on
 // it for ever.
