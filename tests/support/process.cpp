@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -92,6 +93,17 @@ std::string drain(int fd) {
   return bytes;
 }
 
+// Waits for the child's end: its exit status, or 128 + the signal that
+// ended it; `peakKb` gets its largest resident size.
+int waitFor(pid_t child, long& peakKb) {
+  int status = 0;
+  struct rusage usage {};
+  while (::wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
+  }
+  peakKb = usage.ru_maxrss;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 }  // namespace
 
 RunResult runVemo(const std::string& workDir, const std::vector<std::string>& args, void (*beforeExec)(),
@@ -124,10 +136,7 @@ RunResult runProgram(const char* binary, const std::string& workDir, const std::
   std::thread errReader([&] { result.err = drain(errPipe[0]); });
   result.out = drain(outPipe[0]);
   errReader.join();
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.status = waitFor(child, result.peakMemoryKb);
   return result;
 }
 
@@ -198,15 +207,28 @@ void BackgroundRun::signal(int signalNumber) const { ::kill(pid_, signalNumber);
 void BackgroundRun::resume() const { ::kill(pid_, SIGCONT); }
 
 RunResult BackgroundRun::finish() {
-  int status = 0;
-  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-  }
+  result_.status = waitFor(pid_, result_.peakMemoryKb);
   pid_ = -1;
-  result_.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   result_.out = contents(out_);
   result_.err = contents(err_);
   out_ = err_ = -1;
   return result_;
+}
+
+TimedRun runVemoWithin(const std::string& workDir, const std::vector<std::string>& args, std::chrono::seconds limit) {
+  const auto start = std::chrono::steady_clock::now();
+  BackgroundRun converter(workDir, args);
+  siginfo_t info{};
+  while (std::chrono::steady_clock::now() - start < limit) {
+    info.si_pid = 0;
+    if (::waitid(P_PID, static_cast<id_t>(converter.pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid)
+      break;
+    ::usleep(2000);
+  }
+  if (!info.si_pid) converter.signal(SIGKILL);
+  TimedRun timed{converter.finish(), 0};
+  timed.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return timed;
 }
 
 std::string settingsText(const std::vector<std::string>& lines) {

@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -42,6 +43,7 @@ struct RunResult {
   std::string out;  // standard output, bytes as written
   std::string err;  // standard error
   int status = -1;  // exit status, or 128 + signal number
+  long peakMemoryKb = 0;  // the most memory the program held at once (resident)
 };
 
 // Runs the converter with `args` in `workDir`, standard input from
@@ -82,6 +84,15 @@ class BackgroundRun {
   int out_ = -1, err_ = -1;
   RunResult result_;
 };
+
+struct TimedRun {
+  RunResult run;
+  double seconds;
+};
+
+// The converter run with `args` in `workDir` as by BackgroundRun, killed
+// when it takes longer than `limit`; how long it took.
+TimedRun runVemoWithin(const std::string& workDir, const std::vector<std::string>& args, std::chrono::seconds limit);
 
 // The settings file of the lines given, each ended by a line feed.
 std::string settingsText(const std::vector<std::string>& lines);
