@@ -275,27 +275,8 @@ const char kUnreadable[] = "Failed to read in the image";
 
 std::string programName(const std::string& file) { return file.substr(0, file.rfind('.')) + ".nc"; }
 
-struct TimedRun {
-  RunResult run;
-  double seconds;
-};
-
-// The converter run on `file` in `dir`, killed when it takes longer than
-// `limit`; how long it took.
 TimedRun runWithin(const ScratchDir& dir, const std::string& file, std::chrono::seconds limit) {
-  const auto start = Clock::now();
-  BackgroundRun converter(dir.path(), {file});
-  siginfo_t info{};
-  while (Clock::now() - start < limit) {
-    info.si_pid = 0;
-    if (::waitid(P_PID, static_cast<id_t>(converter.pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid)
-      break;
-    ::usleep(2000);
-  }
-  if (!info.si_pid) converter.signal(SIGKILL);
-  TimedRun timed{converter.finish(), 0};
-  timed.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  return timed;
+  return runVemoWithin(dir.path(), {file}, limit);
 }
 
 std::string convertedConsole(const std::string& file, const MadePicture& picture) {
@@ -418,6 +399,93 @@ TEST_P(EndlessShapes, AreRefusedWithinSeconds) {
 
 INSTANTIATE_TEST_SUITE_P(Shapes, EndlessShapes, ::testing::ValuesIn(kEndlessShapes),
                          [](const ::testing::TestParamInfo<EndlessShape>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------- tiny files that claim huge pictures
+
+std::string le(std::uint64_t value, int bytes) {
+  std::string out;
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(value >> (8 * i) & 0xFF));
+  return out;
+}
+
+// A BMP whose header claims `width` x `height` (negative: stored top-down)
+// and which holds one row of lit pixels after its palette.
+std::string bmpClaiming(std::int32_t width, std::int32_t height, unsigned bits, std::uint32_t compression = 0,
+                        std::uint32_t infoSize = 40) {
+  const std::uint64_t row = (static_cast<std::uint64_t>(width) * bits + 31) / 32 * 4;
+  const std::string masks = compression == 3 ? (bits == 16 ? le(0xF800, 4) + le(0x07E0, 4) + le(0x001F, 4)
+                                                           : le(0xFF0000, 4) + le(0xFF00, 4) + le(0xFF, 4))
+                                             : "";
+  const std::string palette = bits <= 8 ? std::string(4u << bits, '\xff') : "";
+  std::string info;
+  if (infoSize == 12) {
+    info = le(12, 4) + le(static_cast<std::uint32_t>(width), 2) + le(static_cast<std::uint32_t>(height), 2) + le(1, 2) +
+           le(bits, 2);
+  } else {
+    info = le(infoSize, 4) + le(static_cast<std::uint32_t>(width), 4) + le(static_cast<std::uint32_t>(height), 4) +
+           le(1, 2) + le(bits, 2) + le(compression, 4) + std::string(infoSize - 20, '\0');
+  }
+  const std::string head = info + masks + palette;
+  const std::string pixels(row, '\xff');
+  return "BM" + le(14 + head.size() + pixels.size(), 4) + le(0, 4) + le(14 + head.size(), 4) + head + pixels;
+}
+
+struct ClaimingFile {
+  const char* name;
+  std::string file;
+  std::string bytes;
+  friend void PrintTo(const ClaimingFile& c, std::ostream* os) { *os << c.name; }
+};
+
+// Each claims a picture of a gigabyte or more, which the library would
+// fill before it found the file short.
+const ClaimingFile kClaimingFiles[] = {
+    {"Bmp1Bit", "board.bmp", bmpClaiming(100000, 100000, 1)},
+    {"Bmp4Bits", "board.bmp", bmpClaiming(50000, 50000, 4)},
+    {"Bmp8Bits", "board.bmp", bmpClaiming(35000, 35000, 8)},
+    {"Bmp8BitsTopDown", "board.bmp", bmpClaiming(35000, -35000, 8)},
+    {"Bmp16Bits555", "board.bmp", bmpClaiming(25000, 25000, 16)},
+    {"Bmp16Bits565", "board.bmp", bmpClaiming(25000, 25000, 16, 3)},
+    {"Bmp24Bits", "board.bmp", bmpClaiming(20000, 20000, 24)},
+    {"Bmp24BitsOs2Header", "board.bmp", bmpClaiming(20000, 20000, 24, 0, 12)},
+    {"Bmp32Bits", "board.bmp", bmpClaiming(18000, 18000, 32)},
+    {"Bmp32BitsMasks", "board.bmp", bmpClaiming(18000, 18000, 32, 3)},
+    {"Bmp32BitsFifthHeader", "board.bmp", bmpClaiming(18000, 18000, 32, 0, 124)},
+    // 16384 x 65537 at 32 bits: the library's one read of the rows asks for
+    // 65536 bytes, one row, which the file holds; it filled the rest.
+    {"Bmp32BitsWhoseRowsWrapAt4GiB", "board.bmp", bmpClaiming(16384, 65537, 32)},
+    {"PbmBinary", "board.pbm", std::string("P4\n100000 100000\n") + std::string(100, '\xff')},
+    {"PgmBinary", "board.pgm", std::string("P5\n35000 35000\n255\n") + std::string(100, '\xff')},
+    {"PpmBinary", "board.ppm", std::string("P6\n20000 20000\n255\n") + std::string(100, '\xff')},
+    {"Pfm", "board.pfm", std::string("PF\n10000 10000\n-1.0\n") + std::string(100, '\0')},
+    {"Targa", "board.tga",
+     std::string("\0\0\x02", 3) + std::string(9, '\0') + le(20000, 2) + le(20000, 2) + "\x20\x00" +
+         std::string(100, '\xff')},
+    {"SunRaster", "board.ras",
+     std::string("\x59\xa6\x6a\x95\0\0\x4e\x20\0\0\x4e\x20\0\0\0\x18\0\0\0\0\0\0\0\x01\0\0\0\0\0\0\0\0", 32) +
+         std::string(100, '\xff')},
+};
+
+class ClaimingFiles : public ::testing::TestWithParam<ClaimingFile> {};
+
+TEST_P(ClaimingFiles, AreRefusedAsCutShortBeforeTheirMemoryIsTaken) {
+  const ClaimingFile& claiming = GetParam();
+  ScratchDir dir;
+  writeFile(dir / "Vemo.cfg", settingsText(plainSettings()));
+  writeFile(dir / claiming.file, claiming.bytes);
+  const TimedRun timed = runWithin(dir, claiming.file, std::chrono::seconds(30));
+  EXPECT_EQ(timed.run.status, 0);
+  EXPECT_EQ(timed.run.err, "");
+  EXPECT_EQ(timed.run.out, plainRunUpToImage(claiming.file, programName(claiming.file)) + consoleLines({kUnreadable}));
+  EXPECT_FALSE(fileExists(dir / programName(claiming.file)));
+  EXPECT_LT(timed.seconds, 5.0);  // generous for a sanitized build
+  // The converter's own memory, the image library loaded (and a sanitized
+  // build's shadow memory): far below the claimed picture.
+  EXPECT_LT(timed.run.peakMemoryKb, 300 * 1024);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryDepth, ClaimingFiles, ::testing::ValuesIn(kClaimingFiles),
+                         [](const ::testing::TestParamInfo<ClaimingFile>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------- damage that cannot be noticed
 

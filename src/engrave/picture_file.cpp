@@ -9,6 +9,7 @@
 
 #include "engrave/image_library.h"
 #include "engrave/packet_walks.h"
+#include "engrave/pixel_claims.h"
 
 namespace vemo {
 namespace {
@@ -76,7 +77,9 @@ PictureFile::PictureFile(const std::string& path) {
     return;
   }
   size_ = static_cast<long>(info.st_size);
-  char head[32];
+  // Enough for every header whose claims are checked before a load, a
+  // netpbm header's comments included.
+  char head[4096];
   const std::size_t got = std::fread(head, 1, sizeof head, file_);
   head_.assign(head, got);
   std::rewind(file_);
@@ -214,8 +217,15 @@ bool PictureFile::packetsComplete(FREE_IMAGE_FORMAT format) const {
   return true;
 }
 
+// Whether the file is long enough for the pixels its header claims, where
+// the format's claim follows from the header.
+bool PictureFile::holdsClaimedPixels(FREE_IMAGE_FORMAT format) const {
+  const std::optional<std::uint64_t> least = leastFileBytes(format, head_);
+  return !least || *least <= static_cast<std::uint64_t>(size_);
+}
+
 FIBITMAP* PictureFile::load(FREE_IMAGE_FORMAT format, int flags) {
-  if (!file_ || riffCut_) return nullptr;
+  if (!file_ || riffCut_ || !holdsClaimedPixels(format)) return nullptr;
   if (!(flags & FIF_LOAD_NOPIXELS) && !packetsComplete(format)) return nullptr;
   prepare(format);
   FreeImageIO io{&PictureFile::read, &PictureFile::write, &PictureFile::seek, &PictureFile::tell};

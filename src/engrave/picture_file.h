@@ -15,6 +15,8 @@
 //   Where C libraries sit in between (libjpeg, libpng, libtiff, openjp2,
 //   jxrlib, LibRaw), every later read finds the file ended, which they
 //   handle.
+// - A picture whose header claims more pixel data than the file holds is
+//   refused before the library takes memory for it.
 // - After the load, a rule of the format's tells whether the picture is
 //   damaged: for most formats any sign of running out of file, for the
 //   readers that read in blocks only the signs a whole file never shows.
@@ -50,7 +52,7 @@ class PictureFile {
   // progress, which judges it.
   static void DLL_CALLCONV onLibraryMessage(FREE_IMAGE_FORMAT format, const char* message);
 
-  // The file's first bytes (up to 32).
+  // The file's first bytes (up to 4096).
   const std::string& head() const { return head_; }
 
  private:
@@ -74,6 +76,7 @@ class PictureFile {
   bool firstIconIsPng() const;
   unsigned targaType() const;
   bool packetsComplete(FREE_IMAGE_FORMAT format) const;
+  bool holdsClaimedPixels(FREE_IMAGE_FORMAT format) const;
   bool damaged(FREE_IMAGE_FORMAT format) const;
   [[noreturn]] void stopReader(bool ranAway);
 
