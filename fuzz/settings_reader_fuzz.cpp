@@ -1,7 +1,8 @@
 // The settings reader on any file: the value lines it gives must be the
 // file's lines less their line ends (LF, or CR LF, or a CR as the very last
 // byte), with comment lines left out and empty lines past the end; and the
-// whole settings file, read from a path, must give those lines' values.
+// whole settings file, read from a path, must give those lines' values
+// (a file within its bound always reads).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -57,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::FILE* file = ::fdopen(::dup(fd), "rb");
   if (!file) std::abort();
-  vemo::SettingsLineReader reader(file);
+  vemo::SettingsLineReader reader(file, size);
   for (std::size_t i = 0; i < kLinesRead; ++i) {
     std::string line = reader.readSettingLine();
     if (line != expected[i]) fail("value line", i, line, expected[i]);
@@ -67,7 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
   std::optional<vemo::Settings> settings = vemo::readSettingsFile(path.c_str());
   ::close(fd);
-  if (!settings) std::abort();
+  // Only a file past the bound may be refused (its nine values may end
+  // beyond it).
+  if (!settings) {
+    if (size <= vemo::kMostSettingsFileBytes) std::abort();
+    return 0;
+  }
   auto number = [&](std::size_t i) { return vemo::parseNumber(expected[i]); };
   if (settings->sourceFolder != expected[0]) fail("source folder", 0, settings->sourceFolder, expected[0]);
   if (settings->destinationFolder != expected[1])

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
+
+#include <sys/stat.h>
 
 #include "engrave/image_reader.h"
 #include "settings/options.h"
@@ -99,6 +102,52 @@ TEST(OptionsFile, OptionsThatCannotBeUsedStopTheRun) {
     EXPECT_EQ(run.status, 0) << c.name;
     EXPECT_FALSE(fileExists(dir / "board.nc")) << c.name;
   }
+}
+
+// Files that would hang the run or take its memory, and a key too long to
+// show whole: the run stops at once with its message, the key shown short.
+TEST(OptionsFile, FilesThatNeverEndAndEndlessKeysStopTheRun) {
+  const std::string longKey(2000000, 'k');
+  const struct {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+    std::string message;
+  } cases[] = {
+      {"FifoWithoutWriter", [](const std::string& path) { ::mkfifo(path.c_str(), 0600); },
+       "Could not read VemoOptions.cfg!"},
+      {"LinkToDevZero", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); },
+       "Could not read VemoOptions.cfg!"},
+      {"PastTheBound",
+       [](const std::string& path) { writeFile(path, std::string(kMostSettingsFileBytes, '\n') + "passes = 2\n"); },
+       "Could not read VemoOptions.cfg!"},
+      {"KeyOfTwoMillionBytes", [&longKey](const std::string& path) { writeFile(path, longKey.substr(0, 60000) + " = 1\n"); },
+       "Unknown option \"" + longKey.substr(0, 80) + "\"... (60000 bytes) in VemoOptions.cfg!"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    writeFile(dir / "Vemo.cfg", settingsText(plainSettings()));
+    ASSERT_TRUE(saveGrey(dir / "board.png", FIF_PNG, greyOf(kBoard)));
+    c.make(dir / "VemoOptions.cfg");
+    const TimedRun timed = runVemoWithin(dir.path(), {"board.png"}, std::chrono::seconds(20));
+    EXPECT_LT(timed.seconds, 5.0) << c.name;
+    EXPECT_EQ(timed.run.out, upToTheReport() + consoleLines({c.message})) << c.name;
+    EXPECT_EQ(timed.run.err, "") << c.name;
+    EXPECT_EQ(timed.run.status, 0) << c.name;
+    EXPECT_FALSE(fileExists(dir / "board.nc")) << c.name;
+  }
+}
+
+// "-0" is zero, and the report says so.
+TEST(OptionsFile, ZeroWithAMinusSignIsReportedAsZero) {
+  ScratchDir dir;
+  writeFile(dir / "Vemo.cfg", settingsText(plainSettings()));
+  ASSERT_TRUE(saveGrey(dir / "board.png", FIF_PNG, greyOf(kBoard)));
+  writeFile(dir / "VemoOptions.cfg", "skip blank = -0\nreverse offset = -0\ndirection = both\n");
+  RunResult run = runVemo(dir.path(), {"board.png"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find(consoleLines({"Direction is both", "Reverse offset= 0mm", "Skip blank= 0mm"})),
+            std::string::npos)
+      << run.out;
 }
 
 // The example with options in examples/options: the board of examples/

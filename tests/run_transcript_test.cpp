@@ -6,6 +6,7 @@
 #include <set>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "support/images.h"
 #include "support/process.h"
@@ -105,6 +106,29 @@ TEST(Run, UnreadableSettingsFileStops) {
   RunResult folder = runVemo(dir.path(), {"board.png"});
   EXPECT_EQ(folder.out, missing.out);
   EXPECT_EQ(folder.status, 0);
+}
+
+// A FIFO would hang the run, a device or nine values that never end take its
+// memory: each stops at once as a file that cannot be read.
+TEST(Run, SettingsFileThatNeverEndsStops) {
+  const struct {
+    const char* name;
+    void (*make)(const std::string& path);
+  } cases[] = {
+      {"FifoWithoutWriter", [](const std::string& path) { ::mkfifo(path.c_str(), 0600); }},
+      {"LinkToDevZero", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); }},
+      {"NineValuesPastTheBound",
+       [](const std::string& path) { writeFile(path, std::string(100000, 'a') + "\n600\n"); }},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    c.make(dir / "Vemo.cfg");
+    const TimedRun timed = runVemoWithin(dir.path(), {"board.png"}, std::chrono::seconds(20));
+    EXPECT_LT(timed.seconds, 5.0) << c.name;
+    EXPECT_EQ(timed.run.out, kBanner + kReading + consoleLines({"Could not read Vemo.cfg!"})) << c.name;
+    EXPECT_EQ(timed.run.err, "") << c.name;
+    EXPECT_EQ(timed.run.status, 0) << c.name;
+  }
 }
 
 // Settings that would put infinite or not-a-number coordinates into the
@@ -283,16 +307,20 @@ TEST(Run, OutOfMemoryRemovesTheIncompleteProgram) {
 }
 
 // A long power text costs memory in proportion to its length, not to the
-// number of runs or columns: 16 MB of power text, four runs, a 64 MB
-// program, in 256 MB of address space (it once took 1.1 GB).
+// number of runs or columns: a power text as long as the settings file
+// allows, 8192 columns and 2048 runs, a 128 MB program, in 256 MB of
+// address space (a copy of the text a column would take 512 MB).
 TEST(Run, LongPowerTextFitsInLittleMemory) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "an address-space limit cannot be combined with AddressSanitizer";
 #else
   ScratchDir dir;
-  const std::string power = "S" + std::string(16 << 20, '7');
+  // As long as the settings file's bound allows.
+  const std::string power = "S" + std::string(kMostSettingsFileBytes - 40, '7');
   writeFile(dir / "Vemo.cfg", settingsText({"", "", "254", "1", "0", "0", "M4", power, "F1"}));
-  const std::vector<std::string> rows = {"1100110011001100"};
+  std::string row;
+  while (row.size() < 8192) row += "1100";
+  const std::vector<std::string> rows = {row};
   GreyRows grey(1);
   for (char c : rows[0]) grey[0].push_back(c == '1' ? 255 : 0);
   ASSERT_TRUE(saveGrey(dir / "board.png", FIF_PNG, grey));

@@ -43,6 +43,14 @@ constexpr int kOutputCheckLine = 145;
   endProcess(127);
 }
 
+// An option's key in quotes, as the file writes it; of a key longer than
+// any line a console shows, its start and its length.
+std::string quotedKey(std::string_view key) {
+  constexpr std::size_t kLongestShown = 80;
+  if (key.size() <= kLongestShown) return "\"" + std::string(key) + "\"";
+  return "\"" + std::string(key.substr(0, kLongestShown)) + "\"... (" + std::to_string(key.size()) + " bytes)";
+}
+
 }  // namespace
 
 void failureStop(std::string_view message) {
@@ -52,7 +60,7 @@ void failureStop(std::string_view message) {
 }
 
 void stopRun(RunStop stop, std::string_view detail) {
-  const std::string option = "\"" + std::string(detail) + "\"";
+  const std::string option = quotedKey(detail);
   switch (stop) {
     case RunStop::kFilenameMissing:
       failureStop("PCB filename missing!");

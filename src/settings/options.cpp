@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "settings/settings.h"
+
 namespace vemo {
 namespace {
 
@@ -63,7 +65,8 @@ std::optional<float> decimal(std::string_view text) {
   double value = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  const auto single = static_cast<float>(value);
+  auto single = static_cast<float>(value);
+  if (single == 0) single = 0;  // "-0" is 0, and is shown so
   return std::isfinite(single) ? std::optional<float>(single) : std::nullopt;
 }
 
@@ -147,17 +150,27 @@ std::optional<OptionsReading> readOptionsFile(const char* path) {
   struct stat info;
   if (::lstat(path, &info) != 0 && errno == ENOENT) return std::nullopt;
   OptionsReading unreadable{{}, OptionsProblem{OptionsProblem::kUnreadable, ""}};
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  // Without waiting: opening a FIFO that has no writer would wait for ever.
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     // A link to nothing is no options file either.
     return errno == ENOENT ? std::nullopt : std::optional<OptionsReading>(unreadable);
   }
+  // A folder holds no lines; a FIFO or a device may never end.
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return unreadable;
+  }
   std::string text;
-  char block[65536];
-  ssize_t got;
-  while ((got = ::read(fd, block, sizeof block)) > 0) text.append(block, static_cast<std::size_t>(got));
+  char block[4096];
+  ssize_t got = 0;
+  while (text.size() <= kMostSettingsFileBytes && (got = ::read(fd, block, sizeof block)) != 0) {
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) break;
+    text.append(block, static_cast<std::size_t>(got));
+  }
   ::close(fd);
-  if (got < 0) return unreadable;  // a folder, or a read error
+  if (got < 0 || text.size() > kMostSettingsFileBytes) return unreadable;  // a read error, or too long
   return parseOptions(text);
 }
 

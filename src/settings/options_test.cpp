@@ -4,6 +4,10 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
+#include "settings/settings.h"
+
 #include "support/process.h"
 
 namespace vemo {
@@ -47,6 +51,9 @@ TEST(OptionsFile, ReadsEveryKey) {
        "given [sweep,direction,skip blank,mirror,negative,passes]"},
       {"passes = 100\nreverse offset = +100\nskip blank = .5",
        "full one-way offset 100 skip 0.500000 mirror n negative 0 passes 100 given [reverse offset,skip blank,passes]"},
+      // A zero written with a minus sign is zero.
+      {"skip blank = -0\nreverse offset = -0.0\n",
+       "full one-way offset 0 skip 0.000000 mirror n negative 0 passes 1 given [reverse offset,skip blank]"},
       // What stops the run, with the key as the file writes it.
       {"speed = 5\n", "unknown \"speed\""},
       {"Sweep = fast\n", "bad value \"Sweep\""},
@@ -89,6 +96,28 @@ TEST(OptionsFile, MissingUnreadableAndPresent) {
   std::optional<OptionsReading> present = readOptionsFile((dir / "VemoOptions.cfg").c_str());
   ASSERT_TRUE(present);
   EXPECT_EQ(present->options.passes, 2);
+}
+
+// A FIFO would hang the run, a device or an endless file take the memory:
+// only a regular file of at most kMostSettingsFileBytes is read.
+TEST(OptionsFile, OnlyARegularFileWithinTheBoundIsRead) {
+  testing::ScratchDir dir;
+  const std::string path = dir / "VemoOptions.cfg";
+  const auto reading = [&path] {
+    std::optional<OptionsReading> r = readOptionsFile(path.c_str());
+    return r ? describe(*r) : "none";
+  };
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  EXPECT_EQ(reading(), "unreadable \"\"") << "a FIFO without a writer";
+  std::filesystem::remove(path);
+  std::filesystem::create_symlink("/dev/zero", path);
+  EXPECT_EQ(reading(), "unreadable \"\"") << "a link to a device";
+  std::filesystem::remove(path);
+  const std::string passes = "passes = 2\n";
+  testing::writeFile(path, std::string(kMostSettingsFileBytes - passes.size(), '\n') + passes);
+  EXPECT_EQ(reading(), "full one-way offset 0 skip none mirror n negative 0 passes 2 given [passes]") << "at the bound";
+  testing::writeFile(path, std::string(kMostSettingsFileBytes + 1 - passes.size(), '\n') + passes);
+  EXPECT_EQ(reading(), "unreadable \"\"") << "one byte past the bound";
 }
 
 }  // namespace

@@ -12,10 +12,22 @@
 
 namespace vemo {
 
+int SettingsLineReader::nextByte() {
+  if (overran_) return EOF;
+  const int c = std::getc(file_);
+  if (c == EOF) return EOF;
+  if (bytesLeft_ == 0) {
+    overran_ = true;
+    return EOF;
+  }
+  --bytesLeft_;
+  return c;
+}
+
 std::string SettingsLineReader::readLine() {
   std::string line;
   int c;
-  while ((c = std::getc(file_)) != EOF) {
+  while ((c = nextByte()) != EOF) {
     if (c == '\n') {
       if (!line.empty() && line.back() == '\r') line.pop_back();
       return line;
@@ -44,14 +56,17 @@ std::int8_t toCompensationLines(double value) {
 }
 
 std::optional<Settings> readSettingsFile(const char* path) {
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  // Without waiting: opening a FIFO that has no writer would wait for ever.
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return std::nullopt;
   struct stat info;
-  // A folder opens for reading here, but holds no lines.
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+  // A folder holds no lines; a FIFO or a device may never end.
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
     return std::nullopt;
   }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(::fdopen(fd, "rb"), &std::fclose);
   if (!file) {
     ::close(fd);
@@ -69,6 +84,7 @@ std::optional<Settings> readSettingsFile(const char* path) {
   settings.laserModeCommand = reader.readSettingLine();
   settings.powerCommand = reader.readSettingLine();
   settings.speedCommand = reader.readSettingLine();
+  if (reader.overran()) return std::nullopt;
   return settings;
 }
 

@@ -3,6 +3,7 @@
 // the next value.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -24,16 +25,28 @@ struct Settings {
 
 inline constexpr const char* kSettingsFileName = "Vemo.cfg";
 
+// The most a settings file is read: a settings file takes a few hundred
+// bytes, and a file that runs on for ever (a link to /dev/zero) must not
+// take the memory. Vemo.cfg's nine value lines must end within it (what
+// follows them is never read), VemoOptions.cfg must fit in it whole.
+inline constexpr std::size_t kMostSettingsFileBytes = 64 * 1024;
+
 // Reads the value lines of an open settings file, skipping comments. Past
-// the end of the file every line reads as the empty string.
+// the end of the file every line reads as the empty string. Reads at most
+// `mostBytes` bytes: past them, overran() is true and lines read empty.
 class SettingsLineReader {
  public:
-  explicit SettingsLineReader(std::FILE* file) : file_(file) {}
+  explicit SettingsLineReader(std::FILE* file, std::size_t mostBytes = kMostSettingsFileBytes)
+      : file_(file), bytesLeft_(mostBytes) {}
   std::string readSettingLine();
+  bool overran() const { return overran_; }
 
  private:
   std::string readLine();
+  int nextByte();
   std::FILE* file_;
+  std::size_t bytesLeft_;
+  bool overran_ = false;
 };
 
 // The number conversions of the settings: a 32-bit float rounded to nearest,
@@ -42,8 +55,9 @@ class SettingsLineReader {
 float toSettingFloat(double value);
 std::int8_t toCompensationLines(double value);
 
-// Reads the settings file at `path`; nothing when it cannot be opened or is
-// not a file that can be read (a folder, for example).
+// Reads the settings file at `path`; nothing when it cannot be opened, is
+// not a regular file (a folder, a FIFO, a device) or its nine value lines
+// do not end within kMostSettingsFileBytes.
 std::optional<Settings> readSettingsFile(const char* path);
 
 }  // namespace vemo

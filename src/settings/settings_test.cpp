@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <limits>
 
+#include <sys/stat.h>
+
 #include "support/process.h"
 
 namespace vemo {
@@ -101,18 +103,41 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"NumbersAndJunk", "\n\n600dpi\n-2.5mm\nabc\n2.5\n", "[][][600.000000][-2.500000][0.000000][2][][][]"}),
     [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
 
-TEST(SettingsFile, LineOfAnyLength) {
-  std::string longFolder(1 << 20, 'a');
-  auto settings = settingsOf(longFolder + "/\n");
+// Lines are read whole up to the file's bound; the nine value lines must end
+// within it, and what follows them is never read.
+TEST(SettingsFile, LongLinesWithinTheBound) {
+  const std::string nineValues = "a/\nb/\n600\n3\n0.08\n1\nM4\nS800\nF2400\n";
+  const std::string longFolder(kMostSettingsFileBytes - nineValues.size(), 'a');
+  auto settings = settingsOf(longFolder + nineValues);
   ASSERT_TRUE(settings);
-  EXPECT_EQ(settings->sourceFolder, longFolder + "/");
+  EXPECT_EQ(settings->sourceFolder, longFolder + "a/");
+  EXPECT_EQ(settings->speedCommand, "F2400");
+  // Without the last line feed, the ninth value ends at the file's end.
+  settings = settingsOf(longFolder + "x" + nineValues.substr(0, nineValues.size() - 1));
+  ASSERT_TRUE(settings);
+  EXPECT_EQ(settings->speedCommand, "F2400");
+  // Whatever follows the ninth value line is not read, however long.
+  settings = settingsOf(nineValues + std::string(1 << 20, 'z'));
+  ASSERT_TRUE(settings);
+  EXPECT_EQ(settings->speedCommand, "F2400");
+  // A ninth value line that runs past the bound, or a first one of a
+  // megabyte, makes the file unreadable.
+  EXPECT_FALSE(settingsOf(longFolder + "x" + nineValues));
+  EXPECT_FALSE(settingsOf(std::string(1 << 20, 'a') + "/\n"));
 }
 
-TEST(SettingsFile, MissingFileOrFolderCannotBeRead) {
+TEST(SettingsFile, OnlyRegularFilesAreRead) {
   ScratchDir dir;
-  EXPECT_FALSE(readSettingsFile((dir / "Vemo.cfg").c_str()));
-  std::filesystem::create_directory(dir / "Vemo.cfg");
-  EXPECT_FALSE(readSettingsFile((dir / "Vemo.cfg").c_str()));
+  const std::string path = dir / "Vemo.cfg";
+  EXPECT_FALSE(readSettingsFile(path.c_str())) << "missing";
+  std::filesystem::create_directory(path);
+  EXPECT_FALSE(readSettingsFile(path.c_str())) << "a folder";
+  std::filesystem::remove(path);
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  EXPECT_FALSE(readSettingsFile(path.c_str())) << "a FIFO without a writer, which would wait for ever";
+  std::filesystem::remove(path);
+  std::filesystem::create_symlink("/dev/zero", path);
+  EXPECT_FALSE(readSettingsFile(path.c_str())) << "a device that never ends";
 }
 
 TEST(SettingsConversion, CompensationLines) {
