@@ -4,11 +4,15 @@
 
 #include <FreeImage.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "inspect/pictures.h"
+#include "inspect/program_reader.h"
 #include "support/images.h"
 #include "support/process.h"
 #include "support/run_inspect.h"
@@ -292,29 +296,74 @@ INSTANTIATE_TEST_SUITE_P(
                 "vemo-inspect: cannot read the image missing.png: the image library cannot load it\n", 4}),
     [](const ::testing::TestParamInfo<Failure>& info) { return info.param.name; });
 
-// A very long line is quoted by its first 80 bytes and its length: a
-// 20 MB line gives a message of one line, not of 20 MB.
+// A long line is quoted by its first 80 bytes and its length: a 60 kB
+// line gives a message of one line, not of 60 kB.
 TEST(InspectEndToEnd, LongBadLineIsQuotedShort) {
   ScratchDir dir;
-  writeFile(dir / "long.nc", "G90\nG0 X0 Y0 F1\nM4\nM8\n" + std::string(20000000, 'Z') + "\nM5\nM9\nM2\n");
-  writeFile(dir / "long-text.nc", "G90\nG0 X0 Y0 F1\nM4\nM8\nG1 X1 S0\nX2 S" + std::string(20000000, '\x01') + "\nQ\n");
+  writeFile(dir / "long.nc", "G90\nG0 X0 Y0 F1\nM4\nM8\n" + std::string(60000, 'Z') + "\nM5\nM9\nM2\n");
+  writeFile(dir / "long-text.nc", "G90\nG0 X0 Y0 F1\nM4\nM8\nG1 X1 S0\nX2 S" + std::string(60000, '\x01') + "\nQ\n");
   RunResult word = testing::runInspect(dir.path(), {"long.nc"});
-  EXPECT_EQ(word.err, "vemo-inspect: long.nc: line 5: unknown word \"" + std::string(80, 'Z') + "\"... (20000000 bytes)\n");
+  EXPECT_EQ(word.err, "vemo-inspect: long.nc: line 5: unknown word \"" + std::string(80, 'Z') + "\"... (60000 bytes)\n");
   EXPECT_EQ(word.status, 3);
   RunResult text = testing::runInspect(dir.path(), {"long-text.nc"});
   EXPECT_EQ(text.err, "vemo-inspect: long-text.nc: line 7: unknown word \"Q\"\n");
   EXPECT_EQ(text.status, 3);
 }
 
+// A line longer than any program of the converter holds is refused where
+// it passes that length: a 2 GB file of NUL bytes without a line feed (a
+// sparse file) is not held in memory, nor read to its end.
+TEST(InspectEndToEnd, ALineWithoutEndIsRefusedAtItsBound) {
+  ScratchDir dir;
+  const std::string path = dir / "zeros.nc";
+  writeFile(path, "");
+  ASSERT_EQ(::truncate(path.c_str(), 2000000000), 0);
+  writeFile(dir / "long.nc", "G90\nG0 X0 Y0 F1\nM4\nM8\nG1 X1 S" + std::string(kLongestLine, '9') + "\nM5\nM9\nM2\n");
+  const auto start = std::chrono::steady_clock::now();
+  RunResult zeros = testing::runInspect(dir.path(), {"zeros.nc"});
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+  EXPECT_EQ(zeros.err, "vemo-inspect: zeros.nc: line 1: line longer than 65600 bytes, which no program of the "
+                       "converter writes\n");
+  EXPECT_EQ(zeros.status, 3);
+  EXPECT_LT(zeros.peakMemoryKb, 300 * 1024);  // a sanitized build's shadow memory included
+  RunResult longLine = testing::runInspect(dir.path(), {"long.nc"});
+  EXPECT_EQ(longLine.err, "vemo-inspect: long.nc: line 5: line longer than 65600 bytes, which no program of the "
+                          "converter writes\n");
+  EXPECT_EQ(longLine.status, 3);
+}
+
+// A coordinate past any machine's reach stops the reading before the job
+// time or a frame is worked out from it.
+TEST(InspectEndToEnd, CoordinatesBeyondAnyMachineAreRefused) {
+  ScratchDir dir;
+  writeFile(dir / "far.nc", "G90\nG0 X0 Y0 F2400\nM4\nM8\nG1 X99999999999999999999999999999 S0\nX1 S800\n"
+                            "G0 X0 Y0.1\nM5\nM9\nM2\n");
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"far.nc"}, {"--frame", "far.nc"}}) {
+    RunResult r = testing::runInspect(dir.path(), args);
+    EXPECT_EQ(r.err, "vemo-inspect: far.nc: line 5: coordinate beyond the reach of any machine (1000000 mm): "
+                     "\"X99999999999999999999999999999\"\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 3);
+  }
+  EXPECT_FALSE(testing::fileExists(dir / "far.frame.nc"));
+}
+
 // Memory running out ends with a message and a status of the table: a
-// program with a 200 MB power text, read in 160 MB of address space.
+// program of 3000 power texts of 60 kB each, all different, read in 160
+// MB of address space.
 TEST(InspectEndToEnd, OutOfMemoryEndsWithItsStatus) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "an address-space limit cannot be combined with AddressSanitizer";
 #else
   ScratchDir dir;
-  writeFile(dir / "huge.nc", "G90\nG0 X0 Y0 F1\nM4\nM8\nG1 X1 S0\nX2 S" + std::string(200000000, '9') +
-                                 "\nX3 S0\nG0 X0 Y0.1\nM5\nM9\nM2\n");
+  std::string program = "G90\nG0 X0 Y0 F1\nM4\nM8\n";
+  std::string power(60000, '9');
+  for (int i = 0; i < 3000; ++i) {
+    std::snprintf(power.data() + 1, 5, "%04d", i);
+    power[5] = '9';
+    program += "G1 X1 S0\nX2 S" + power + "\nX3 S0\nG0 X0 Y0.1\n";
+  }
+  writeFile(dir / "huge.nc", program + "M5\nM9\nM2\n");
   RunResult r = testing::runInspect(dir.path(), {"huge.nc"}, [] {
     rlimit limit{160u << 20, 160u << 20};
     ::setrlimit(RLIMIT_AS, &limit);

@@ -59,6 +59,8 @@ ProgramText ProgramFile::read(ProgramReader& reader, const std::function<void(st
         pending.clear();
       }
     }
+    // A line without its end is held only as long as a line can be.
+    if (pending.size() + bytes.size() > kLongestLine) reader.lineTooLong();
     pending.append(bytes);
     done += static_cast<std::uint64_t>(got);
     if (progress) progress(done);

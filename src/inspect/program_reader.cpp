@@ -1,6 +1,7 @@
 #include "inspect/program_reader.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 namespace vemo::inspect {
@@ -57,7 +58,13 @@ double ProgramReader::number(std::string_view word) const {
   if (!wellFormedNumber(digits) ||
       std::from_chars(digits.data(), digits.data() + digits.size(), value).ec != std::errc())
     fail("bad number " + quoted(word));
+  if (std::fabs(value) > kFarthestMm) fail("coordinate beyond the reach of any machine (1000000 mm): " + quoted(word));
   return value;
+}
+
+void ProgramReader::lineTooLong() const {
+  throw MalformedProgram(text_.lines + 1, "line longer than " + std::to_string(kLongestLine) +
+                                              " bytes, which no program of the converter writes");
 }
 
 void ProgramReader::emit(Motion::Source source, double toX, double toY, int power, const std::string* text) {
@@ -69,6 +76,7 @@ void ProgramReader::emit(Motion::Source source, double toX, double toY, int powe
 }
 
 void ProgramReader::line(std::string_view text, bool endsWithLineFeed) {
+  if (text.size() > kLongestLine) lineTooLong();
   ++text_.lines;
   text_.bytes += text.size() + (endsWithLineFeed ? 1 : 0);
   if (text.size() + 1 > kControllerLineBuffer && text_.longLines++ == 0) text_.firstLongLine = text_.lines;

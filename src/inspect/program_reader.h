@@ -30,6 +30,8 @@
 #include <string_view>
 #include <vector>
 
+#include "settings/settings.h"
+
 namespace vemo::inspect {
 
 // One move of the head, in program order.
@@ -70,6 +72,14 @@ struct ProgramText {
 
 inline constexpr std::size_t kControllerLineBuffer = 80;
 
+// The farthest coordinate a program may name, either way from 0: no machine
+// reaches a kilometre.
+inline constexpr double kFarthestMm = 1e6;
+
+// The longest line a program of the converter can hold: a move's words and
+// a setting text as long as a settings file can be.
+inline constexpr std::size_t kLongestLine = kMostSettingsFileBytes + 64;
+
 class MalformedProgram : public std::runtime_error {
  public:
   MalformedProgram(std::uint64_t line, const std::string& message)
@@ -85,6 +95,8 @@ class ProgramReader {
  public:
   explicit ProgramReader(std::vector<MotionSink*> sinks) : sinks_(std::move(sinks)) {}
   void line(std::string_view text, bool endsWithLineFeed);
+  // Refuses the next line, which runs on past kLongestLine before its end.
+  [[noreturn]] void lineTooLong() const;
   // Checks that the program is complete and returns what its text showed.
   ProgramText finish();
 

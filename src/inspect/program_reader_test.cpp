@@ -148,7 +148,18 @@ INSTANTIATE_TEST_SUITE_P(
         BadProgram{"NoSpeedText", "G90\nG0 X0 Y0\nM4\nM8\n" + kTrailer,
                    "line 2: expected a space and the speed text after \"Y0\""},
         BadProgram{"NoCoolant", "G90\nG0 X0 Y0 F1\nM4\nM3\n" + kTrailer, "line 4: expected M8, found \"M3\""},
-        BadProgram{"CarriageReturns", "G90\r\nG0 X0 Y0 F1\r\n", "line 1: expected G90, found \"G90\\r\""}),
+        BadProgram{"CarriageReturns", "G90\r\nG0 X0 Y0 F1\r\n", "line 1: expected G90, found \"G90\\r\""},
+        // Beyond a kilometre either way, where the job time and the frame
+        // would count for ever.
+        BadProgram{"CoordinateOfThirtyDigits", kHeader + "G1 X99999999999999999999999999999 S0\n" + kTrailer,
+                   "line 5: coordinate beyond the reach of any machine (1000000 mm): "
+                   "\"X99999999999999999999999999999\""},
+        BadProgram{"CoordinateJustPastTheReach", kHeader + kRow + "G0 X0 Y-1000000.001\n" + kTrailer,
+                   "line 9: coordinate beyond the reach of any machine (1000000 mm): \"Y-1000000.001\""},
+        BadProgram{"CoordinateInTheHeader", "G90\nG0 X1000001 Y0 F1\nM4\nM8\n" + kTrailer,
+                   "line 2: coordinate beyond the reach of any machine (1000000 mm): \"X1000001\""},
+        BadProgram{"LineLongerThanAnyProgramHolds", kHeader + kRow + "X1 S" + std::string(kLongestLine, '7') + "\n",
+                   "line 9: line longer than 65600 bytes, which no program of the converter writes"}),
     [](const ::testing::TestParamInfo<BadProgram>& info) { return info.param.name; });
 
 }  // namespace

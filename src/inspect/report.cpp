@@ -48,6 +48,8 @@ std::string reportLine(const std::string& label, const std::string& value) {
 
 std::string durationText(double seconds) {
   if (seconds < 59.95) return printed("%.1f s", seconds);
+  // Beyond whole seconds that count (a feed of a millionth of a mm/min).
+  if (!(seconds < 1e15)) return printed("%.3g h", seconds / 3600);
   auto whole = static_cast<long long>(std::llround(seconds));
   if (whole < 3600) return printed("%lld min %02lld s", whole / 60, whole % 60);
   return printed("%lld h %02lld min %02lld s", whole / 3600, whole / 60 % 60, whole % 60);

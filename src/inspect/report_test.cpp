@@ -15,7 +15,10 @@ TEST(Report, Durations) {
     const char* text;
   };
   for (Case c : {Case{0, "0.0 s"}, Case{1.08, "1.1 s"}, Case{59.94, "59.9 s"}, Case{59.96, "1 min 00 s"},
-                 Case{923.4, "15 min 23 s"}, Case{3599.6, "1 h 00 min 00 s"}, Case{213860, "59 h 24 min 20 s"}})
+                 Case{923.4, "15 min 23 s"}, Case{3599.6, "1 h 00 min 00 s"}, Case{213860, "59 h 24 min 20 s"},
+                 // Past what whole seconds can count.
+                 Case{9.99e14, "277500000000 h 00 min 00 s"}, Case{1e15, "2.78e+11 h"}, Case{1e300, "2.78e+296 h"},
+                 Case{1.0 / 0.0, "inf h"}})
     EXPECT_EQ(durationText(c.seconds), c.text) << c.seconds;
 }
 
