@@ -30,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "settings/quoted.h"
 #include "settings/settings.h"
 
 namespace vemo::inspect {
@@ -119,10 +120,5 @@ class ProgramReader {
   const std::string kOff_ = "S0";
 };
 
-// A text as messages show it: printable ASCII as it is, other bytes
-// escaped; of a long text only the first kLongestQuote bytes, and its
-// length.
-inline constexpr std::size_t kLongestQuote = 80;
-std::string quoted(std::string_view text);
 
 }  // namespace vemo::inspect

@@ -15,7 +15,7 @@ class MotionLog : public MotionSink {
     std::snprintf(line, sizeof line, "%llu %s %s%s %g,%g>%g,%g power %d text %s\n",
                   static_cast<unsigned long long>(m.line), source[static_cast<int>(m.source)], m.rapid ? "rapid" : "feed",
                   m.rowStart ? " row" : "", m.fromX, m.fromY, m.toX, m.toY, m.power,
-                  m.text ? inspect::quoted(*m.text).c_str() : "-");
+                  m.text ? vemo::quoted(*m.text).c_str() : "-");
     log += line;
   }
   std::string log;

@@ -33,24 +33,34 @@ locale_t cLocale() {
   return locale;
 }
 
+// A number read from the start of a text, and how many bytes of the text
+// it took (0 when the text holds no number).
+struct Reading {
+  double value;
+  std::size_t length;
+};
+
 // `text` is what follows "&".
-double parseRadix(std::string_view text) {
+Reading parseRadix(std::string_view text) {
   int base = 8;
+  std::size_t length = 1;  // the "&"
   switch (text.front()) {
-    case 'H': case 'h': base = 16; text.remove_prefix(1); break;
-    case 'O': case 'o': base = 8; text.remove_prefix(1); break;
-    case 'B': case 'b': base = 2; text.remove_prefix(1); break;
+    case 'H': case 'h': base = 16; text.remove_prefix(1), ++length; break;
+    case 'O': case 'o': base = 8; text.remove_prefix(1), ++length; break;
+    case 'B': case 'b': base = 2; text.remove_prefix(1), ++length; break;
   }
   std::uint64_t value = 0;  // unsigned, so that overflow wraps
+  std::size_t digits = 0;
   for (char c : text) {
     int digit = hexDigitValue(c);
     if (digit < 0 || digit >= base) break;
     value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
+    ++digits;
   }
-  return static_cast<double>(static_cast<std::int64_t>(value));
+  return {static_cast<double>(static_cast<std::int64_t>(value)), length + digits};
 }
 
-double parseDecimal(std::string_view text) {
+Reading parseDecimal(std::string_view text) {
   // Our own NUL-terminated copy: the view need not end in a NUL, and the
   // exponent is rewritten in it below.
   std::string s(text);
@@ -76,7 +86,7 @@ double parseDecimal(std::string_view text) {
     const char* number = s.c_str() + signPos;
     char* end = nullptr;
     double value = strtod_l(number, &end, cLocale());
-    if (end != number) return value;
+    if (end != number) return {value, static_cast<std::size_t>(end - s.c_str())};
   } else {
     std::size_t digits = 0;
     while (isDigit(at(i))) ++i, ++digits;
@@ -88,6 +98,7 @@ double parseDecimal(std::string_view text) {
       // strtod_l gets the mantissa as written and the clamped exponent;
       // whatever followed the number is cut off.
       std::string exponent;
+      std::size_t length = i;
       if (at(i) == 'e' || at(i) == 'E') {
         std::size_t e = i + 1;
         const bool negative = at(e) == '-';
@@ -96,16 +107,31 @@ double parseDecimal(std::string_view text) {
         int magnitude = 0;
         for (; isDigit(at(e)); ++e)
           magnitude = std::min(magnitude * 10 + (s[e] - '0'), kMaxDecimalExponent);
-        if (e > digitsStart)
+        if (e > digitsStart) {
           exponent = (negative ? "e-" : "e") + std::to_string(magnitude);
+          length = e;
+        }
       }
       s.resize(i);
       s += exponent;
-      return strtod_l(s.c_str() + signPos, nullptr, cLocale());
+      return {strtod_l(s.c_str() + signPos, nullptr, cLocale()), length};
     }
   }
   // No number: "-" followed by anything at all still gives a negative zero.
-  return minus && signPos + 1 < n ? -0.0 : 0.0;
+  return {minus && signPos + 1 < n ? -0.0 : 0.0, 0};
+}
+
+Reading readNumber(std::string_view text) {
+  const std::size_t start = text.find_first_not_of(' ');
+  if (start == std::string_view::npos) return {0.0, 0};
+  text.remove_prefix(start);
+  Reading reading{0.0, 0};
+  if (text.size() >= 2 && text[0] == '&')
+    reading = parseRadix(text.substr(1));
+  else if (!(text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')))
+    reading = parseDecimal(text);
+  if (reading.length > 0) reading.length += start;
+  return reading;
 }
 
 }  // namespace
@@ -144,13 +170,8 @@ std::string consoleByte(std::int8_t value) {
 
 std::string consoleUnsigned(std::uint32_t value) { return std::to_string(value); }
 
-double parseNumber(std::string_view text) {
-  const std::size_t start = text.find_first_not_of(' ');
-  if (start == std::string_view::npos) return 0.0;
-  text.remove_prefix(start);
-  if (text.size() >= 2 && text[0] == '&') return parseRadix(text.substr(1));
-  if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) return 0.0;
-  return parseDecimal(text);
-}
+double parseNumber(std::string_view text) { return readNumber(text).value; }
+
+std::size_t numberLength(std::string_view text) { return readNumber(text).length; }
 
 }  // namespace vemo

@@ -33,5 +33,8 @@ std::string consoleUnsigned(std::uint32_t value);
 
 // Reads the number at the start of a settings line; 0 when there is none.
 double parseNumber(std::string_view text);
+// How many bytes of `text` that number takes, blanks in front of it
+// included; 0 when the text holds no number.
+std::size_t numberLength(std::string_view text);
 
 }  // namespace vemo

@@ -399,6 +399,23 @@ void checkParseTable() {
 TEST(NumberTextParse, Table) { checkParseTable(); }
 
 // The text is a view into a longer buffer: nothing behind its end may count.
+// How much of a settings line its number takes: what follows is what the
+// reading left out.
+TEST(NumberTextParse, LengthOfTheNumber) {
+  const struct {
+    const char* text;
+    std::size_t length;
+  } cases[] = {
+      {"600", 3},        {"   600", 6},    {"600 dpi", 3},    {"600dpi", 3},   {"0,08", 1},     {"0.08", 4},
+      {".5", 2},         {"5.", 2},        {"1e-1", 4},       {"5e", 1},       {"5e+", 1},      {"2d2", 3},
+      {"1.5D3x", 5},     {"-2.5mm", 4},    {"+5", 2},         {"\t5", 2},      {"&H1F", 4},     {"&HFFz", 4},
+      {"&17 ", 3},       {"&O17", 4},      {"&B1012", 5},     {"&X", 1},       {"0x10", 0},     {"+0x1p4q", 6},
+      {"inf", 3},        {"Infinity!", 8}, {"nan(12)x", 7},   {"-x", 0},       {"abc", 0},      {"", 0},
+      {"  ", 0},         {"10 mm", 2},     {"600 300", 3},    {"1e400", 5},
+  };
+  for (const auto& c : cases) EXPECT_EQ(numberLength(c.text), c.length) << c.text;
+}
+
 TEST(NumberTextParse, ReadsNothingBehindTheView) {
   const struct {
     const char* buffer;

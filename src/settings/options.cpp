@@ -8,13 +8,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "settings/settings.h"
-
 namespace vemo {
 namespace {
 
 constexpr const char* kNames[kOptionKeyCount] = {"sweep",  "direction", "reverse offset", "skip blank",
                                                   "mirror", "negative",  "passes"};
+constexpr const char* kValues[kOptionKeyCount] = {
+    "full or trimmed", "one-way or both", "a number of mm from -100 to 100", "a number of mm from 0 to 10000",
+    "none, x or y",    "no or yes",       "a whole number from 1 to 100"};
 
 // Limits that keep every coordinate of the program within reach of any
 // machine: a lag correction is a fraction of a millimetre, a skipped span
@@ -119,10 +120,15 @@ bool setOption(Options& options, OptionKey key, std::string_view value) {
 
 const char* optionName(OptionKey key) { return kNames[static_cast<int>(key)]; }
 
+const char* optionValues(OptionKey key) { return kValues[static_cast<int>(key)]; }
+
+std::optional<OptionKey> optionKeyNamed(std::string_view written) { return keyNamed(normalKey(written)); }
+
 OptionsReading parseOptions(std::string_view text) {
   OptionsReading reading;
+  std::uint32_t givenOn[kOptionKeyCount] = {};
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a byte-order mark, as editors save it
-  while (!text.empty() && !reading.problem) {
+  for (std::uint32_t number = 1; !text.empty() && !reading.problem; ++number) {
     const std::size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
@@ -133,14 +139,22 @@ OptionsReading parseOptions(std::string_view text) {
     const std::string_view written = trimmed(line.substr(0, equals));
     const std::string_view value = equals == std::string_view::npos ? std::string_view() : trimmed(line.substr(equals + 1));
     const std::optional<OptionKey> key = keyNamed(normalKey(written));
+    OptionsProblem problem{OptionsProblem::kUnknownKey, std::string(written)};
+    problem.line = number;
     if (!key) {
-      reading.problem = OptionsProblem{OptionsProblem::kUnknownKey, std::string(written)};
+      reading.problem = problem;
     } else if (reading.options.isGiven(*key)) {
-      reading.problem = OptionsProblem{OptionsProblem::kRepeatedKey, std::string(written)};
+      problem.kind = OptionsProblem::kRepeatedKey;
+      problem.firstLine = givenOn[static_cast<int>(*key)];
+      reading.problem = problem;
     } else if (equals == std::string_view::npos || !setOption(reading.options, *key, value)) {
-      reading.problem = OptionsProblem{OptionsProblem::kBadValue, std::string(written)};
+      problem.kind = OptionsProblem::kBadValue;
+      problem.value = std::string(value);
+      problem.hasValue = equals != std::string_view::npos;
+      reading.problem = problem;
     } else {
       reading.options.given[static_cast<int>(*key)] = true;
+      givenOn[static_cast<int>(*key)] = number;
     }
   }
   return reading;
@@ -149,28 +163,42 @@ OptionsReading parseOptions(std::string_view text) {
 std::optional<OptionsReading> readOptionsFile(const char* path) {
   struct stat info;
   if (::lstat(path, &info) != 0 && errno == ENOENT) return std::nullopt;
-  OptionsReading unreadable{{}, OptionsProblem{OptionsProblem::kUnreadable, ""}};
+  const auto unreadable = [](FileProblem::Kind kind, int error) {
+    OptionsProblem problem{OptionsProblem::kUnreadable, ""};
+    problem.file = {kind, error};
+    return OptionsReading{{}, problem};
+  };
   // Without waiting: opening a FIFO that has no writer would wait for ever.
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     // A link to nothing is no options file either.
-    return errno == ENOENT ? std::nullopt : std::optional<OptionsReading>(unreadable);
+    if (errno == ENOENT) return std::nullopt;
+    return unreadable(FileProblem::kSystem, errno);
   }
   // A folder holds no lines; a FIFO or a device may never end.
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  const bool statted = ::fstat(fd, &info) == 0;
+  const int statError = errno;
+  if (!statted || !S_ISREG(info.st_mode)) {
     ::close(fd);
-    return unreadable;
+    if (!statted) return unreadable(FileProblem::kSystem, statError);
+    if (S_ISDIR(info.st_mode)) return unreadable(FileProblem::kSystem, EISDIR);
+    return unreadable(FileProblem::kNotRegular, 0);
   }
   std::string text;
   char block[4096];
   ssize_t got = 0;
+  int readError = 0;
   while (text.size() <= kMostSettingsFileBytes && (got = ::read(fd, block, sizeof block)) != 0) {
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) break;
+    if (got < 0) {
+      readError = errno;
+      break;
+    }
     text.append(block, static_cast<std::size_t>(got));
   }
   ::close(fd);
-  if (got < 0 || text.size() > kMostSettingsFileBytes) return unreadable;  // a read error, or too long
+  if (got < 0) return unreadable(FileProblem::kSystem, readError);
+  if (text.size() > kMostSettingsFileBytes) return unreadable(FileProblem::kTooLong, 0);
   return parseOptions(text);
 }
 

@@ -16,9 +16,12 @@
 // apostrophe to the end of its line.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "settings/settings.h"
 
 namespace vemo {
 
@@ -53,6 +56,11 @@ struct OptionsProblem {
   enum Kind { kUnreadable, kUnknownKey, kBadValue, kRepeatedKey };
   Kind kind;
   std::string key;
+  std::uint32_t line = 0;       // the file's line, from 1
+  std::string value{};          // the value as written, for kBadValue
+  bool hasValue = false;        // the line has an "=" (kBadValue)
+  std::uint32_t firstLine = 0;  // where a repeated key was first given
+  FileProblem file{};           // why the file cannot be read (kUnreadable)
 };
 
 struct OptionsReading {
@@ -70,5 +78,11 @@ std::optional<OptionsReading> readOptionsFile(const char* path);
 
 // A key's name as the console and messages show it ("reverse offset").
 const char* optionName(OptionKey key);
+
+// The values a key takes, as messages say them ("full or trimmed").
+const char* optionValues(OptionKey key);
+
+// The key a line of the file names, whatever its case and blanks.
+std::optional<OptionKey> optionKeyNamed(std::string_view written);
 
 }  // namespace vemo

@@ -81,6 +81,26 @@ TEST(OptionsFile, ReadsEveryKey) {
   for (const auto& c : cases) EXPECT_EQ(describe(parseOptions(c.text)), c.reading) << c.text;
 }
 
+// A problem names its line, blank and remark lines counted, and what the
+// line gave.
+TEST(OptionsFile, ProblemsNameTheirLine) {
+  const OptionsReading repeated = parseOptions("' shorter\nmirror = x\n\n  MIRROR = y\n");
+  ASSERT_TRUE(repeated.problem);
+  EXPECT_EQ(repeated.problem->line, 4u);
+  EXPECT_EQ(repeated.problem->firstLine, 2u);
+  const OptionsReading bad = parseOptions("sweep = full\r\npasses = 2.5 ' twice and a half\n");
+  ASSERT_TRUE(bad.problem);
+  EXPECT_EQ(bad.problem->line, 2u);
+  EXPECT_EQ(bad.problem->value, "2.5");
+  EXPECT_TRUE(bad.problem->hasValue);
+  const OptionsReading none = parseOptions("\xEF\xBB\xBFpasses\n");
+  ASSERT_TRUE(none.problem);
+  EXPECT_EQ(none.problem->line, 1u);
+  EXPECT_FALSE(none.problem->hasValue);
+  EXPECT_EQ(optionKeyNamed("Skip  Blank"), OptionKey::kSkipBlank);
+  EXPECT_STREQ(optionValues(OptionKey::kPasses), "a whole number from 1 to 100");
+}
+
 TEST(OptionsFile, MissingUnreadableAndPresent) {
   testing::ScratchDir dir;
   EXPECT_FALSE(readOptionsFile((dir / "VemoOptions.cfg").c_str()));

@@ -1,5 +1,6 @@
 #include "settings/settings.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -26,8 +27,13 @@ int SettingsLineReader::nextByte() {
 
 std::string SettingsLineReader::readLine() {
   std::string line;
-  int c;
-  while ((c = nextByte()) != EOF) {
+  int c = nextByte();
+  if (c == EOF) {
+    lastLine_ = 0;
+    return line;
+  }
+  lastLine_ = ++lines_;
+  for (; c != EOF; c = nextByte()) {
     if (c == '\n') {
       if (!line.empty() && line.back() == '\r') line.pop_back();
       return line;
@@ -55,37 +61,58 @@ std::int8_t toCompensationLines(double value) {
   return static_cast<std::int8_t>(lowByte);
 }
 
-std::optional<Settings> readSettingsFile(const char* path) {
+SettingsReading readSettings(const char* path) {
   // Without waiting: opening a FIFO that has no writer would wait for ever.
   int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) return {std::nullopt, {FileProblem::kSystem, errno}};
   struct stat info;
   // A folder holds no lines; a FIFO or a device may never end.
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  FileProblem problem;
+  if (::fstat(fd, &info) != 0)
+    problem = {FileProblem::kSystem, errno};
+  else if (S_ISDIR(info.st_mode))
+    problem = {FileProblem::kSystem, EISDIR};
+  else if (!S_ISREG(info.st_mode))
+    problem = {FileProblem::kNotRegular, 0};
+  if (problem.kind != FileProblem::kNone) {
     ::close(fd);
-    return std::nullopt;
+    return {std::nullopt, problem};
   }
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(::fdopen(fd, "rb"), &std::fclose);
   if (!file) {
+    const int error = errno;
     ::close(fd);
-    return std::nullopt;
+    return {std::nullopt, {FileProblem::kSystem, error}};
   }
   SettingsLineReader reader(file.get());
-  auto number = [&reader] { return parseNumber(reader.readSettingLine()); };
-  Settings settings;
-  settings.sourceFolder = reader.readSettingLine();
-  settings.destinationFolder = reader.readSettingLine();
-  settings.dpi = toSettingFloat(number());
-  settings.overscanMm = toSettingFloat(number());
-  settings.xCompensationMm = toSettingFloat(number());
-  settings.yCompensationLines = toCompensationLines(number());
-  settings.laserModeCommand = reader.readSettingLine();
-  settings.powerCommand = reader.readSettingLine();
-  settings.speedCommand = reader.readSettingLine();
-  if (reader.overran()) return std::nullopt;
-  return settings;
+  SettingsFile read;
+  auto line = [&reader, &read](SettingValue value) -> const std::string& {
+    const int i = static_cast<int>(value);
+    read.texts[i] = reader.readSettingLine();
+    read.lineNumbers[i] = reader.lastLineNumber();
+    return read.texts[i];
+  };
+  Settings& settings = read.settings;
+  settings.sourceFolder = line(SettingValue::kSourceFolder);
+  settings.destinationFolder = line(SettingValue::kDestinationFolder);
+  settings.dpi = toSettingFloat(parseNumber(line(SettingValue::kDpi)));
+  settings.overscanMm = toSettingFloat(parseNumber(line(SettingValue::kOverscan)));
+  settings.xCompensationMm = toSettingFloat(parseNumber(line(SettingValue::kXCompensation)));
+  settings.yCompensationLines = toCompensationLines(parseNumber(line(SettingValue::kYCompensation)));
+  settings.laserModeCommand = line(SettingValue::kLaserMode);
+  settings.powerCommand = line(SettingValue::kPower);
+  settings.speedCommand = line(SettingValue::kSpeed);
+  if (std::ferror(file.get())) return {std::nullopt, {FileProblem::kSystem, EIO}};
+  if (reader.overran()) return {std::nullopt, {FileProblem::kTooLong, 0}};
+  return {std::move(read), {}};
+}
+
+std::optional<Settings> readSettingsFile(const char* path) {
+  SettingsReading reading = readSettings(path);
+  if (!reading.file) return std::nullopt;
+  return std::move(reading.file->settings);
 }
 
 }  // namespace vemo

@@ -40,6 +40,9 @@ class SettingsLineReader {
       : file_(file), bytesLeft_(mostBytes) {}
   std::string readSettingLine();
   bool overran() const { return overran_; }
+  // The file's line (from 1, comments counted) that the last value line
+  // stood on; 0 when it lay past the end of the file.
+  std::uint32_t lastLineNumber() const { return lastLine_; }
 
  private:
   std::string readLine();
@@ -47,6 +50,51 @@ class SettingsLineReader {
   std::FILE* file_;
   std::size_t bytesLeft_;
   bool overran_ = false;
+  std::uint32_t lines_ = 0;
+  std::uint32_t lastLine_ = 0;
+};
+
+// Why a settings file could not be read.
+struct FileProblem {
+  enum Kind {
+    kNone,
+    kSystem,      // opening or reading it failed: `error` is the system's error number
+    kNotRegular,  // a FIFO, a device or a socket
+    kTooLong,     // what is read of it does not end within kMostSettingsFileBytes
+  };
+  Kind kind = kNone;
+  int error = 0;
+};
+
+// The nine values in file order, for messages that name them.
+enum class SettingValue {
+  kSourceFolder,
+  kDestinationFolder,
+  kDpi,
+  kOverscan,
+  kXCompensation,
+  kYCompensation,
+  kLaserMode,
+  kPower,
+  kSpeed
+};
+inline constexpr int kSettingValueCount = 9;
+
+// A settings file as read: the settings, and where each value stood.
+struct SettingsFile {
+  Settings settings;
+  // The file's line of each value, 0 past the end of the file, and the
+  // value line's text.
+  std::uint32_t lineNumbers[kSettingValueCount] = {};
+  std::string texts[kSettingValueCount];
+
+  std::uint32_t lineOf(SettingValue value) const { return lineNumbers[static_cast<int>(value)]; }
+  const std::string& textOf(SettingValue value) const { return texts[static_cast<int>(value)]; }
+};
+
+struct SettingsReading {
+  std::optional<SettingsFile> file;  // nothing when it cannot be read
+  FileProblem problem;               // why not
 };
 
 // The number conversions of the settings: a 32-bit float rounded to nearest,
@@ -55,9 +103,11 @@ class SettingsLineReader {
 float toSettingFloat(double value);
 std::int8_t toCompensationLines(double value);
 
-// Reads the settings file at `path`; nothing when it cannot be opened, is
-// not a regular file (a folder, a FIFO, a device) or its nine value lines
-// do not end within kMostSettingsFileBytes.
+// Reads the settings file at `path`: nothing, with the problem, when it
+// cannot be opened, is not a regular file (a folder, a FIFO, a device) or
+// its nine value lines do not end within kMostSettingsFileBytes.
+SettingsReading readSettings(const char* path);
+// The settings alone.
 std::optional<Settings> readSettingsFile(const char* path);
 
 }  // namespace vemo

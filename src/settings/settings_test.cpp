@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -124,6 +125,44 @@ TEST(SettingsFile, LongLinesWithinTheBound) {
   // megabyte, makes the file unreadable.
   EXPECT_FALSE(settingsOf(longFolder + "x" + nineValues));
   EXPECT_FALSE(settingsOf(std::string(1 << 20, 'a') + "/\n"));
+}
+
+// Where each value stood, for messages that point at it: comment lines
+// counted, a value past the end of the file on no line.
+TEST(SettingsFile, KnowsTheLineOfEachValue) {
+  ScratchDir dir;
+  writeFile(dir / "Vemo.cfg", "' settings\nart/\n\n' resolution\n600 dpi\r\n3\n0,08");
+  const SettingsReading reading = readSettings((dir / "Vemo.cfg").c_str());
+  ASSERT_TRUE(reading.file);
+  const SettingsFile& file = *reading.file;
+  const std::uint32_t lines[kSettingValueCount] = {2, 3, 5, 6, 7, 0, 0, 0, 0};
+  const char* texts[kSettingValueCount] = {"art/", "", "600 dpi", "3", "0,08", "", "", "", ""};
+  for (int i = 0; i < kSettingValueCount; ++i) {
+    EXPECT_EQ(file.lineNumbers[i], lines[i]) << i;
+    EXPECT_EQ(file.texts[i], texts[i]) << i;
+  }
+  EXPECT_EQ(file.settings.dpi, 600);
+  EXPECT_EQ(file.lineOf(SettingValue::kXCompensation), 7u);
+}
+
+// Why a file could not be read, for the message that says so.
+TEST(SettingsFile, SaysWhyItCannotBeRead) {
+  ScratchDir dir;
+  const std::string path = dir / "Vemo.cfg";
+  const auto problem = [&path] { return readSettings(path.c_str()).problem; };
+  EXPECT_EQ(problem().kind, FileProblem::kSystem);
+  EXPECT_EQ(problem().error, ENOENT);
+  std::filesystem::create_directory(path);
+  EXPECT_EQ(problem().kind, FileProblem::kSystem);
+  EXPECT_EQ(problem().error, EISDIR);
+  std::filesystem::remove(path);
+  std::filesystem::create_symlink("/dev/zero", path);
+  EXPECT_EQ(problem().kind, FileProblem::kNotRegular);
+  std::filesystem::remove(path);
+  writeFile(path, std::string(kMostSettingsFileBytes + 1, 'a'));
+  EXPECT_EQ(problem().kind, FileProblem::kTooLong);
+  writeFile(path, "600\n");
+  EXPECT_EQ(problem().kind, FileProblem::kNone);
 }
 
 TEST(SettingsFile, OnlyRegularFilesAreRead) {
