@@ -24,6 +24,7 @@ struct Plain {
   Layout layout;
   std::uint64_t pixelsAt, stride;  // where the bottom row starts, bytes a row
   std::uint32_t paletteAt, paletteEntries;
+  std::int32_t xPerMetre, yPerMetre;  // the recorded resolution, 0 for none
 };
 
 std::uint32_t le16(const std::uint8_t* p) { return p[0] | unsigned(p[1]) << 8; }
@@ -66,7 +67,8 @@ std::optional<Plain> plainHeader(int fd, std::uint64_t fileSize) {
   if (compression == kBitfields && !readAll(fd, &h[54], 12, 54)) return std::nullopt;
   const std::optional<Layout> layout = layoutOf(bits, compression, &h[54]);
   if (!layout) return std::nullopt;
-  Plain plain{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), *layout, pixelsAt, 0, 0, 0};
+  Plain plain{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), *layout, pixelsAt, 0, 0, 0,
+              static_cast<std::int32_t>(le32(&h[38])), static_cast<std::int32_t>(le32(&h[42]))};
   plain.stride = (static_cast<std::uint64_t>(plain.width) * bits + 31) / 32 * 4;
   std::uint64_t headersEnd = 14 + headerSize + (compression == kBitfields ? 12 : 0);
   if (bits <= 8) {
@@ -196,7 +198,9 @@ BmpRows readBmpRows(const char* path, const MemoryBeside& beside, const OnRaster
                raster->line(plain->height - 1 - (first + r)));
     first += rows;
   }
-  return {BmpRows::kRead, std::move(*raster)};
+  std::optional<RecordedResolution> recorded;
+  if (plain->xPerMetre > 0 && plain->yPerMetre > 0) recorded = RecordedResolution{double(plain->xPerMetre), double(plain->yPerMetre)};
+  return {BmpRows::kRead, std::move(*raster), recorded};
 }
 
 }  // namespace vemo

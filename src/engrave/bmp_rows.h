@@ -11,9 +11,12 @@
 // decides.
 #pragma once
 
+#include <optional>
+
 #include "engrave/binary_raster.h"
 #include "engrave/memory.h"
 #include "engrave/raster_width.h"
+#include "engrave/recorded_resolution.h"
 
 namespace vemo {
 
@@ -25,6 +28,7 @@ struct BmpRows {
   };
   Outcome outcome;
   BinaryRaster raster;
+  std::optional<RecordedResolution> recorded{};  // kRead: what the file records
 };
 
 BmpRows readBmpRows(const char* path, const MemoryBeside& beside, const OnRasterWidth& onWidth = {});

@@ -23,6 +23,8 @@ namespace vemo {
   X(FlipVertical)                   \
   X(GetBPP)                         \
   X(GetBits)                        \
+  X(GetDotsPerMeterX)               \
+  X(GetDotsPerMeterY)               \
   X(GetFIFFromFilename)             \
   X(GetFileTypeFromHandle)          \
   X(GetHeight)                      \

@@ -21,14 +21,20 @@ namespace {
 // damaged.
 std::optional<RasterReading> readRows(const PictureFile& file, const char* path, const MemoryBeside& beside,
                                       const OnRasterWidth& onWidth) {
+  const auto read = [](BinaryRaster& raster, const std::optional<RecordedResolution>& recorded) {
+    RasterReading reading{std::move(raster), RasterReading::kRead};
+    reading.recorded = recorded;
+    return reading;
+  };
+  const auto tooLarge = [] { return RasterReading{{}, RasterReading::kUnreadable, RasterReading::kTooLarge}; };
   if (file.head().starts_with("\x89PNG\r\n\x1a\n")) {
     PngRows rows = readPngRows(path, beside, onWidth);
-    if (rows.outcome == PngRows::kRead) return RasterReading{std::move(rows.raster), RasterReading::kRead};
-    if (rows.outcome == PngRows::kTooLarge) return RasterReading{{}, RasterReading::kUnreadable};
+    if (rows.outcome == PngRows::kRead) return read(rows.raster, rows.recorded);
+    if (rows.outcome == PngRows::kTooLarge) return tooLarge();
   } else if (file.head().starts_with("BM")) {
     BmpRows rows = readBmpRows(path, beside, onWidth);
-    if (rows.outcome == BmpRows::kRead) return RasterReading{std::move(rows.raster), RasterReading::kRead};
-    if (rows.outcome == BmpRows::kTooLarge) return RasterReading{{}, RasterReading::kUnreadable};
+    if (rows.outcome == BmpRows::kRead) return read(rows.raster, rows.recorded);
+    if (rows.outcome == BmpRows::kTooLarge) return tooLarge();
   }
   return std::nullopt;
 }
@@ -44,9 +50,13 @@ RasterReading readBinaryRaster(const std::string& imagePath, const MemoryBeside&
     if (std::optional<RasterReading> rows = readRows(file, path, beside, onWidth)) return std::move(*rows);
   if (!useImageLibrary()) return {{}, RasterReading::kLibraryMissing};
   const FREE_IMAGE_FORMAT format = file.detectFormat(imagePath);
-  if (format == FIF_UNKNOWN) return {{}, RasterReading::kFormatUnknown};
+  // A file that cannot be opened is that, whatever its name says.
+  if (file.openError()) return {{}, format == FIF_UNKNOWN ? RasterReading::kFormatUnknown : RasterReading::kUnreadable,
+                                RasterReading::kCannotOpen, file.openError()};
+  if (format == FIF_UNKNOWN)
+    return {{}, RasterReading::kFormatUnknown, file.otherKind() ? RasterReading::kNotAFile : RasterReading::kNoProblem};
   // A device or a FIFO never ends: some readers would read it for ever.
-  if (!file.regular()) return {{}, RasterReading::kUnreadable};
+  if (!file.regular()) return {{}, RasterReading::kUnreadable, RasterReading::kNotAFile};
   return readWithLibrary(file, format, beside);
 }
 

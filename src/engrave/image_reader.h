@@ -1,18 +1,33 @@
 // Reading the board picture and reducing it to one bit per pixel.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "engrave/binary_raster.h"
 #include "engrave/memory.h"
 #include "engrave/raster_width.h"
+#include "engrave/recorded_resolution.h"
 
 namespace vemo {
 
 struct RasterReading {
   enum Outcome { kRead, kFormatUnknown, kUnreadable, kLibraryMissing };
+  // Why the picture was not read.
+  enum Problem {
+    kNoProblem,
+    kCannotOpen,  // the file cannot be opened: `error` is the system's error number
+    kNotAFile,    // a folder, a FIFO, a device
+    kDamaged,     // damaged or cut short
+    kTooLarge,    // too large for the memory
+  };
   BinaryRaster raster;
   Outcome outcome;
+  Problem problem = kNoProblem;
+  int error = 0;
+  // What the file records, where it records a resolution (the image
+  // library reports one for every picture it loads).
+  std::optional<RecordedResolution> recorded{};
 };
 
 // Loads the image (format from its contents, else from its extension),

@@ -8,6 +8,7 @@
 #include "engrave/image_library.h"
 #include "engrave/memory.h"
 #include "engrave/picture_file.h"
+#include "engrave/tiff_resolution.h"
 
 namespace vemo {
 namespace {
@@ -80,13 +81,24 @@ RasterReading readWithLibrary(const char* path, FREE_IMAGE_FORMAT format, const 
 
 RasterReading readWithLibrary(PictureFile& file, FREE_IMAGE_FORMAT format, const MemoryBeside& beside) {
   const int flags = format == FIF_JPEG ? JPEG_ACCURATE : 0;
-  if (!file.regular() || tooLargeForMemory(file, format, flags, beside)) return {{}, RasterReading::kUnreadable};
+  if (!file.regular()) return {{}, RasterReading::kUnreadable, RasterReading::kNotAFile};
+  if (tooLargeForMemory(file, format, flags, beside))
+    return {{}, RasterReading::kUnreadable, RasterReading::kTooLarge};
   LibraryImage loaded{file.load(format, flags)};
-  if (!loaded.bitmap) return {{}, RasterReading::kUnreadable};
+  if (!loaded.bitmap) return {{}, RasterReading::kUnreadable, RasterReading::kDamaged};
+  std::optional<RecordedResolution> recorded =
+      RecordedResolution{static_cast<double>(imageLibrary().GetDotsPerMeterX(loaded.bitmap)),
+                         static_cast<double>(imageLibrary().GetDotsPerMeterY(loaded.bitmap))};
+  if (format == FIF_TIFF)  // the library makes up 300 dpi where a TIFF records none
+    recorded = tiffResolution([&file](std::uint64_t at, std::uint8_t* bytes, std::size_t size) {
+      return file.readAt(at, bytes, size);
+    });
   imageLibrary().FlipVertical(loaded.bitmap);
   FIBITMAP* oneBit = thresholdedPicture(loaded.bitmap);
-  if (!oneBit) return {{}, RasterReading::kUnreadable};
-  return {BinaryRaster(oneBit), RasterReading::kRead};
+  if (!oneBit) return {{}, RasterReading::kUnreadable, RasterReading::kDamaged};
+  RasterReading reading{BinaryRaster(oneBit), RasterReading::kRead};
+  if (recorded && recorded->xPerMetre > 0 && recorded->yPerMetre > 0) reading.recorded = recorded;
+  return reading;
 }
 
 }  // namespace vemo

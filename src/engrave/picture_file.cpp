@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "engrave/image_library.h"
@@ -63,9 +64,13 @@ bool readerIsCppOnly(FREE_IMAGE_FORMAT format) {
 PictureFile::PictureFile(const std::string& path) {
   // Without waiting: opening a FIFO that has no writer would wait for ever.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return;
+  if (fd < 0) {
+    openError_ = errno;
+    return;
+  }
   struct stat info;
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    otherKind_ = true;
     ::close(fd);
     return;
   }
@@ -73,6 +78,7 @@ PictureFile::PictureFile(const std::string& path) {
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   file_ = ::fdopen(fd, "rb");
   if (!file_) {
+    openError_ = errno;
     ::close(fd);
     return;
   }
@@ -113,6 +119,12 @@ bool PictureFile::firstIconIsPng() const {
       static_cast<long>(entry[12] | entry[13] << 8 | entry[14] << 16 | static_cast<unsigned long>(entry[15]) << 24);
   if (offset < 0 || std::fseek(file_, offset, SEEK_SET) != 0 || std::fread(signature, 1, 8, file_) != 8) return false;
   return std::memcmp(signature, "\x89PNG\r\n\x1a\n", 8) == 0;
+}
+
+bool PictureFile::readAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t size) const {
+  if (!file_ || offset > static_cast<std::uint64_t>(size_) || size > static_cast<std::uint64_t>(size_) - offset)
+    return false;
+  return std::fseek(file_, static_cast<long>(offset), SEEK_SET) == 0 && std::fread(buffer, 1, size, file_) == size;
 }
 
 unsigned PictureFile::targaType() const { return head_.size() > 2 ? static_cast<unsigned char>(head_[2]) : 0; }

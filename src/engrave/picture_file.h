@@ -24,6 +24,7 @@
 
 #include <FreeImage.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -39,6 +40,10 @@ class PictureFile {
 
   // A regular file, open for reading.
   bool regular() const { return file_ != nullptr; }
+  // Why it is not: the system's error number on opening it (0 when it
+  // opened), or a file of another kind.
+  int openError() const { return openError_; }
+  bool otherKind() const { return otherKind_; }
 
   // The format from the file's contents, else from the name; FIF_UNKNOWN
   // when neither tells.
@@ -54,6 +59,9 @@ class PictureFile {
 
   // The file's first bytes (up to 4096).
   const std::string& head() const { return head_; }
+
+  // Reads `size` bytes at `offset`, outside any load; false past the end.
+  bool readAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t size) const;
 
  private:
   struct Counts {
@@ -81,6 +89,8 @@ class PictureFile {
   [[noreturn]] void stopReader(bool ranAway);
 
   std::FILE* file_ = nullptr;
+  int openError_ = 0;
+  bool otherKind_ = false;
   long size_ = 0;          // the end the readers are shown
   bool riffCut_ = false;   // a WebP file shorter than its RIFF header says
   long position_ = 0;

@@ -273,8 +273,14 @@ PngRows readPngRows(const char* path, const MemoryBeside& beside, const OnRaster
   readRows(png, info, placeFor(*layout), indexLit, reading);
   // As the library does: the chunks after the image must read too.
   png_read_end(png, info);
+  std::optional<RecordedResolution> recorded;
+  png_uint_32 xPerMetre = 0, yPerMetre = 0;
+  int unit = PNG_RESOLUTION_UNKNOWN;
+  if (png_get_pHYs(png, info, &xPerMetre, &yPerMetre, &unit) && unit == PNG_RESOLUTION_METER && xPerMetre > 0 &&
+      yPerMetre > 0)
+    recorded = RecordedResolution{static_cast<double>(xPerMetre), static_cast<double>(yPerMetre)};
   png_destroy_read_struct(&png, &info, nullptr);
-  return {PngRows::kRead, std::move(*reading.raster)};
+  return {PngRows::kRead, std::move(*reading.raster), recorded};
 }
 
 }  // namespace vemo

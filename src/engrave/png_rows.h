@@ -10,9 +10,12 @@
 // with their stored bits, alpha and transparency ignored.
 #pragma once
 
+#include <optional>
+
 #include "engrave/binary_raster.h"
 #include "engrave/memory.h"
 #include "engrave/raster_width.h"
+#include "engrave/recorded_resolution.h"
 
 namespace vemo {
 
@@ -25,6 +28,7 @@ struct PngRows {
   };
   Outcome outcome;
   BinaryRaster raster;
+  std::optional<RecordedResolution> recorded{};  // kRead: what the file records
 };
 
 PngRows readPngRows(const char* path, const MemoryBeside& beside, const OnRasterWidth& onWidth = {});
