@@ -1,7 +1,7 @@
 // Bad image files through the whole converter: every one ends with one of
-// the image stage's two messages, a silent key wait and status 0, leaving
-// no program behind. Never a crash, never a board burned from a picture
-// with parts missing.
+// the image stage's two messages, its cause on standard error, a silent key
+// wait and status 1, leaving no program behind. Never a crash, never a
+// board burned from a picture with parts missing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -23,11 +23,17 @@ std::string consoleUpToImage(const std::string& file) {
 const char kUnknown[] = "Image format unknown";
 const char kUnreadable[] = "Failed to read in the image";
 
+const char kDamaged[] = "damaged or cut short";
+const char kNoFormat[] = "not a picture format the image library knows";
+const char kNotAFile[] = "not a regular file";
+const char kTooLarge[] = "too large for the memory";
+
 struct BadImage {
   std::string name;
   std::string file;
   std::function<void(const std::string& path)> make;
   std::string message;  // empty: the picture is whole and converts
+  std::string cause = kDamaged;  // what standard error says after the file's name
   friend void PrintTo(const BadImage& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -86,16 +92,16 @@ std::vector<BadImage> otherBadFiles() {
       {"EmptyJpeg", "board.jpg", bytes(""), kUnreadable},
       {"EmptyTiff", "board.tif", bytes(""), kUnreadable},
       {"EmptyBmp", "board.bmp", bytes(""), kUnreadable},
-      {"EmptyWithUnknownExtension", "board.xyz", bytes(""), kUnknown},
+      {"EmptyWithUnknownExtension", "board.xyz", bytes(""), kUnknown, kNoFormat},
       {"FolderNamedLikeTheImage", "board.png", [](const std::string& p) { std::filesystem::create_directory(p); },
-       kUnreadable},
+       kUnreadable, kNotAFile},
       {"FolderWithUnknownExtension", "board.xyz", [](const std::string& p) { std::filesystem::create_directory(p); },
-       kUnknown},
+       kUnknown, kNotAFile},
       {"GarbageNamedPng", "board.png", bytes(garbage(5000, 1)), kUnreadable},
       {"GarbageNamedJpeg", "board.jpg", bytes(garbage(5000, 2)), kUnreadable},
       {"GarbageNamedTiff", "board.tif", bytes(garbage(5000, 3)), kUnreadable},
       {"GarbageNamedGif", "board.gif", bytes(garbage(5000, 4)), kUnreadable},
-      {"GarbageWithoutExtension", "board", bytes(garbage(5000, 5)), kUnknown},
+      {"GarbageWithoutExtension", "board", bytes(garbage(5000, 5)), kUnknown, kNoFormat},
       // A valid header, then garbage.
       {"PngHeaderThenGarbage", "board.png", bytes(pngHead + garbage(3000, 6)), kUnreadable},
       {"PngHeaderThenGarbageChunk", "board.png",
@@ -112,11 +118,11 @@ std::vector<BadImage> otherBadFiles() {
       // rows of data behind them: refused from the header, before the
       // library would set aside the memory and fill it.
       {"PngClaiming200000By200000Grey", "board.png", bytes(pngWithHeader(200000, 200000, 8, 0, someZeroRows())),
-       kUnreadable},
+       kUnreadable, kTooLarge},
       {"PngClaiming200000By200000DeepColour", "board.png", bytes(pngWithHeader(200000, 200000, 16, 6, someZeroRows())),
-       kUnreadable},
-      // A small picture in memory, but two thousand million columns for
-      // the scan to keep texts for.
+       kUnreadable, kTooLarge},
+      // Two thousand million columns, 250 MB of a row that the file does
+      // not hold: refused before the library or the scan takes memory.
       {"PbmClaimingTwoThousandMillionColumns", "board.pbm", bytes(std::string("P4\n2000000000 1\n\xff\xff", 18)),
        kUnreadable},
   };
@@ -130,8 +136,8 @@ TEST_P(BadImages, EndWithTheirMessage) {
   writeFile(dir / "Vemo.cfg", settingsText(plainSettings()));
   c.make(dir / c.file);
   RunResult run = runVemo(dir.path(), {c.file});
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, c.message.empty() ? "" : "vemo: " + c.file + ": " + c.cause + "\n");
+  EXPECT_EQ(run.status, c.message.empty() ? 0 : 1);
   const std::string program = dir / (c.file.substr(0, c.file.rfind('.')) + ".nc");
   if (c.message.empty()) {
     EXPECT_EQ(run.out.substr(0, consoleUpToImage(c.file).size()), consoleUpToImage(c.file));

@@ -286,7 +286,7 @@ std::string convertedConsole(const std::string& file, const MadePicture& picture
 
 // A board of every format converted whole, and cut where the image stage
 // refuses it: the converter burns the picture's raster, or stops with its
-// message, status 0 and no program.
+// message and its cause, status 1 and no program.
 class ConverterRuns : public ::testing::TestWithParam<MadeFormat> {};
 
 TEST_P(ConverterRuns, BurnTheWholeFileAndStopAtTheCutOne) {
@@ -323,8 +323,8 @@ TEST_P(ConverterRuns, BurnTheWholeFileAndStopAtTheCutOne) {
     refused = runWithin(dir, file, std::chrono::seconds(60));
     if (!refused.run.out.starts_with(convertedConsole(file, picture))) break;
   }
-  EXPECT_EQ(refused.run.status, 0) << picture.name << " cut to " << point;
-  EXPECT_EQ(refused.run.err, "") << picture.name << " cut to " << point;
+  EXPECT_EQ(refused.run.status, 1) << picture.name << " cut to " << point;
+  EXPECT_EQ(refused.run.err, "vemo: " + file + ": damaged or cut short\n") << picture.name << " cut to " << point;
   EXPECT_EQ(refused.run.out, plainRunUpToImage(file, programName(file)) + consoleLines({kUnreadable}))
       << picture.name << " cut to " << point;
   EXPECT_FALSE(fileExists(dir / programName(file))) << picture.name << " cut to " << point;
@@ -339,6 +339,7 @@ struct EndlessShape {
   std::string file;
   // Makes the file; gives a descriptor to keep open during the run, or -1.
   std::function<int(const std::string& path)> make;
+  const char* cause = "damaged or cut short";
   friend void PrintTo(const EndlessShape& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -362,6 +363,8 @@ int fifoOfZeros(const std::string& path) {
 }
 int folder(const std::string& path) { return std::filesystem::create_directory(path), -1; }
 
+constexpr const char* kNotAFile = "not a regular file";
+
 const EndlessShape kEndlessShapes[] = {
     // A header that claims 10,000 pixels, then one of them.
     {"PgmOf16Bytes", "board.pgm", bytes(std::string("P5\n100 100\n255\n\xff", 16))},
@@ -371,14 +374,14 @@ const EndlessShape kEndlessShapes[] = {
     {"XbmCutAfterItsFirstByte", "board.xbm",
      bytes("#define board_width 16\n#define board_height 16\nstatic char board_bits[] = {\n0xff,")},
     // Readers of these read /dev/zero for ever, or as a black picture.
-    {"DevZeroNamedXbm", "board.xbm", linkToZeros},
-    {"DevZeroNamedXpm", "board.xpm", linkToZeros},
-    {"DevZeroNamedPict", "board.pict", linkToZeros},
-    {"DevZeroNamedKoala", "board.koa", linkToZeros},
-    {"DevZeroNamedPhotoCd", "board.pcd", linkToZeros},
-    {"FifoWithoutWriter", "board.xbm", fifoWithoutWriter},
-    {"FifoOfZerosThatNeverEnds", "board.pgm", fifoOfZeros},
-    {"FolderNamedXbm", "board.xbm", folder},
+    {"DevZeroNamedXbm", "board.xbm", linkToZeros, kNotAFile},
+    {"DevZeroNamedXpm", "board.xpm", linkToZeros, kNotAFile},
+    {"DevZeroNamedPict", "board.pict", linkToZeros, kNotAFile},
+    {"DevZeroNamedKoala", "board.koa", linkToZeros, kNotAFile},
+    {"DevZeroNamedPhotoCd", "board.pcd", linkToZeros, kNotAFile},
+    {"FifoWithoutWriter", "board.xbm", fifoWithoutWriter, kNotAFile},
+    {"FifoOfZerosThatNeverEnds", "board.pgm", fifoOfZeros, kNotAFile},
+    {"FolderNamedXbm", "board.xbm", folder, kNotAFile},
 };
 
 class EndlessShapes : public ::testing::TestWithParam<EndlessShape> {};
@@ -391,8 +394,8 @@ TEST_P(EndlessShapes, AreRefusedWithinSeconds) {
   const TimedRun timed = runWithin(dir, shape.file, std::chrono::seconds(20));
   if (keptOpen >= 0) ::close(keptOpen);
   EXPECT_LT(timed.seconds, 5.0);  // generous for a sanitized build; a runaway reader takes for ever
-  EXPECT_EQ(timed.run.status, 0);
-  EXPECT_EQ(timed.run.err, "");
+  EXPECT_EQ(timed.run.status, 1);
+  EXPECT_EQ(timed.run.err, "vemo: " + shape.file + ": " + shape.cause + "\n");
   EXPECT_EQ(timed.run.out, plainRunUpToImage(shape.file, programName(shape.file)) + consoleLines({kUnreadable}));
   EXPECT_FALSE(fileExists(dir / programName(shape.file)));
 }
@@ -474,8 +477,8 @@ TEST_P(ClaimingFiles, AreRefusedAsCutShortBeforeTheirMemoryIsTaken) {
   writeFile(dir / "Vemo.cfg", settingsText(plainSettings()));
   writeFile(dir / claiming.file, claiming.bytes);
   const TimedRun timed = runWithin(dir, claiming.file, std::chrono::seconds(30));
-  EXPECT_EQ(timed.run.status, 0);
-  EXPECT_EQ(timed.run.err, "");
+  EXPECT_EQ(timed.run.status, 1);
+  EXPECT_EQ(timed.run.err, "vemo: " + claiming.file + ": damaged or cut short\n");
   EXPECT_EQ(timed.run.out, plainRunUpToImage(claiming.file, programName(claiming.file)) + consoleLines({kUnreadable}));
   EXPECT_FALSE(fileExists(dir / programName(claiming.file)));
   EXPECT_LT(timed.seconds, 5.0);  // generous for a sanitized build

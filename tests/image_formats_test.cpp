@@ -69,6 +69,7 @@ struct ImageCase {
   std::function<bool(const std::string&)> make;
   std::vector<std::string> lit;  // expected raster; empty when the run stops
   std::string report;            // the image report's size lines, or the stop message
+  std::string err = "";          // standard error: the stop's cause
 };
 
 // Test names say enough; no byte dumps of the case in the listings.
@@ -83,8 +84,8 @@ TEST_P(ImageFormats, BurnsTheLitPixels) {
   ASSERT_TRUE(c.make(dir / c.file)) << "cannot make the picture";
   RunResult run = runVemo(dir.path(), {c.file});
   std::string nc = dir / (c.file.substr(0, c.file.rfind('.')) + ".nc");
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, c.err);
+  EXPECT_EQ(run.status, c.lit.empty() ? 1 : 0);
   if (c.lit.empty()) {
     EXPECT_EQ(run.out, consoleUpToImage(c.file) + consoleLines({c.report}));
     EXPECT_FALSE(fileExists(nc));
@@ -166,15 +167,15 @@ INSTANTIATE_TEST_SUITE_P(
                     writeFile(p, "not a picture at all\n");
                     return true;
                   },
-                  {}, "Failed to read in the image"},
+                  {}, "Failed to read in the image", "vemo: notes.png: damaged or cut short\n"},
         ImageCase{"GarbageWithUnknownExtension", "garbage.xyz",
                   [](const std::string& p) {
                     writeFile(p, std::string("\x01\x02\x03 garbage \xff\xfe", 14));
                     return true;
                   },
-                  {}, "Image format unknown"},
+                  {}, "Image format unknown", "vemo: garbage.xyz: not a picture format the image library knows\n"},
         ImageCase{"MissingFile", "absent.png", [](const std::string&) { return true; }, {},
-                  "Failed to read in the image"}),
+                  "Failed to read in the image", "vemo: absent.png: No such file or directory\n"}),
     [](const ::testing::TestParamInfo<ImageCase>& info) { return std::string(info.param.name); });
 
 TEST(ImageReport, GreyPngMachineProgramByHand) {

@@ -80,13 +80,21 @@ TEST(OptionsFile, OptionsThatCannotBeUsedStopTheRun) {
     const char* name;
     std::string text;
     std::string message;
+    std::string err;
   } cases[] = {
-      {"UnknownKey", "sweep = trimmed\nspeed = 5\n", "Unknown option \"speed\" in VemoOptions.cfg!"},
-      {"BadValue", "Sweep = fast\n", "Invalid \"Sweep\" in VemoOptions.cfg!"},
-      {"NoValue", "passes\n", "Invalid \"passes\" in VemoOptions.cfg!"},
-      {"RepeatedKey", "mirror = x\nMIRROR = y\n", "Option \"MIRROR\" given twice in VemoOptions.cfg!"},
-      {"NumberOutOfRange", "reverse offset = 250\n", "Invalid \"reverse offset\" in VemoOptions.cfg!"},
-      {"Folder", "", "Could not read VemoOptions.cfg!"},
+      {"UnknownKey", "sweep = trimmed\nspeed = 5\n", "Unknown option \"speed\" in VemoOptions.cfg!",
+       "VemoOptions.cfg line 2: unknown key \"speed\""},
+      {"BadValue", "Sweep = fast\n", "Invalid \"Sweep\" in VemoOptions.cfg!",
+       "VemoOptions.cfg line 1: \"Sweep\" must be full or trimmed, not \"fast\""},
+      {"NoValue", "passes\n", "Invalid \"passes\" in VemoOptions.cfg!",
+       "VemoOptions.cfg line 1: \"passes\" needs a value after \"=\": a whole number from 1 to 100"},
+      {"RepeatedKey", "mirror = x\nMIRROR = y\n", "Option \"MIRROR\" given twice in VemoOptions.cfg!",
+       "VemoOptions.cfg line 2: \"MIRROR\" given twice (first on line 1)"},
+      {"NumberOutOfRange", "' lag\n\nreverse offset = 250\n", "Invalid \"reverse offset\" in VemoOptions.cfg!",
+       "VemoOptions.cfg line 3: \"reverse offset\" must be a number of mm from -100 to 100, not \"250\""},
+      {"PassesNotWhole", "passes = 2.5 ' twice and a half\n", "Invalid \"passes\" in VemoOptions.cfg!",
+       "VemoOptions.cfg line 1: \"passes\" must be a whole number from 1 to 100, not \"2.5\""},
+      {"Folder", "", "Could not read VemoOptions.cfg!", "VemoOptions.cfg: Is a directory"},
   };
   for (const auto& c : cases) {
     ScratchDir dir;
@@ -98,8 +106,8 @@ TEST(OptionsFile, OptionsThatCannotBeUsedStopTheRun) {
       writeFile(dir / "VemoOptions.cfg", c.text);
     RunResult run = runVemo(dir.path(), {"board.png"});
     EXPECT_EQ(run.out, upToTheReport() + consoleLines({c.message})) << c.name;
-    EXPECT_EQ(run.err, "") << c.name;
-    EXPECT_EQ(run.status, 0) << c.name;
+    EXPECT_EQ(run.err, "vemo: " + c.err + "\n") << c.name;
+    EXPECT_EQ(run.status, 1) << c.name;
     EXPECT_FALSE(fileExists(dir / "board.nc")) << c.name;
   }
 }
@@ -112,16 +120,18 @@ TEST(OptionsFile, FilesThatNeverEndAndEndlessKeysStopTheRun) {
     const char* name;
     std::function<void(const std::string& path)> make;
     std::string message;
+    std::string err;
   } cases[] = {
       {"FifoWithoutWriter", [](const std::string& path) { ::mkfifo(path.c_str(), 0600); },
-       "Could not read VemoOptions.cfg!"},
+       "Could not read VemoOptions.cfg!", "VemoOptions.cfg: not a regular file"},
       {"LinkToDevZero", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); },
-       "Could not read VemoOptions.cfg!"},
+       "Could not read VemoOptions.cfg!", "VemoOptions.cfg: not a regular file"},
       {"PastTheBound",
        [](const std::string& path) { writeFile(path, std::string(kMostSettingsFileBytes, '\n') + "passes = 2\n"); },
-       "Could not read VemoOptions.cfg!"},
+       "Could not read VemoOptions.cfg!", "VemoOptions.cfg: longer than 65536 bytes"},
       {"KeyOfTwoMillionBytes", [&longKey](const std::string& path) { writeFile(path, longKey.substr(0, 60000) + " = 1\n"); },
-       "Unknown option \"" + longKey.substr(0, 80) + "\"... (60000 bytes) in VemoOptions.cfg!"},
+       "Unknown option \"" + longKey.substr(0, 80) + "\"... (60000 bytes) in VemoOptions.cfg!",
+       "VemoOptions.cfg line 1: unknown key \"" + longKey.substr(0, 80) + "\"... (60000 bytes)"},
   };
   for (const auto& c : cases) {
     ScratchDir dir;
@@ -131,8 +141,8 @@ TEST(OptionsFile, FilesThatNeverEndAndEndlessKeysStopTheRun) {
     const TimedRun timed = runVemoWithin(dir.path(), {"board.png"}, std::chrono::seconds(20));
     EXPECT_LT(timed.seconds, 5.0) << c.name;
     EXPECT_EQ(timed.run.out, upToTheReport() + consoleLines({c.message})) << c.name;
-    EXPECT_EQ(timed.run.err, "") << c.name;
-    EXPECT_EQ(timed.run.status, 0) << c.name;
+    EXPECT_EQ(timed.run.err, "vemo: " + c.err + "\n") << c.name;
+    EXPECT_EQ(timed.run.status, 1) << c.name;
     EXPECT_FALSE(fileExists(dir / "board.nc")) << c.name;
   }
 }

@@ -148,8 +148,9 @@ TEST_P(SameFileGuard, StopsAndLeavesTheImageAlone) {
   EXPECT_EQ(run.out, plainRunUpToImage(c.source + c.argument, c.program) +
                          imageReport("3 * 1", " 0.3 * 0.1", " 2.3 * 0.1") +
                          consoleLines({"Converting to G-code", "Output file would overwrite the image!"}));
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "vemo: " + c.program + ": is the picture " + c.source + c.argument +
+                         " itself; writing the program would destroy it\n");
+  EXPECT_EQ(run.status, 1);
   EXPECT_EQ(readFile(dir / c.image), picture);
 }
 

@@ -172,14 +172,15 @@ TEST_P(Replacement, FullDiskKeepsThePreviousProgram) {
 }
 
 // Outputs that cannot be written end with error 2 before anything is
-// written, as always, and leave everything as it was.
+// written, as always, after the file and the system's reason, and leave
+// everything as it was.
 TEST_P(Replacement, ProgramThatCannotBeWrittenChangesNothing) {
   smallBoard();
   const std::string notCreatable = "\nAborting due to runtime error 2 (file not found) at line 145 of Vemo()\n\n";
   fs::create_directory(dir / "board.nc");
   RunResult folder = run();
   EXPECT_EQ(folder.status, 2);
-  EXPECT_EQ(folder.err, notCreatable);
+  EXPECT_EQ(folder.err, "vemo: board.nc: Is a directory\n" + notCreatable);
   EXPECT_TRUE(fs::is_directory(dir / "board.nc"));
   EXPECT_EQ(names(), (std::set<std::string>{"Vemo.cfg", "board.nc", "board.png"}));
   fs::remove(dir / "board.nc");
@@ -187,6 +188,7 @@ TEST_P(Replacement, ProgramThatCannotBeWrittenChangesNothing) {
   fs::create_symlink("board.nc", dir / "board.nc");  // a loop of links
   RunResult loop = run();
   EXPECT_EQ(loop.status, 2);
+  EXPECT_EQ(loop.err, "vemo: board.nc: Too many levels of symbolic links\n" + notCreatable);
   EXPECT_EQ(fs::read_symlink(dir / "board.nc"), "board.nc");
   fs::remove(dir / "board.nc");
 
@@ -195,6 +197,7 @@ TEST_P(Replacement, ProgramThatCannotBeWrittenChangesNothing) {
     fs::permissions(dir / "board.nc", fs::perms::owner_read);
     RunResult readOnly = run();
     EXPECT_EQ(readOnly.status, 2);
+    EXPECT_EQ(readOnly.err, "vemo: board.nc: Permission denied\n" + notCreatable);
     EXPECT_EQ(readFile(dir / "board.nc"), kPrevious);
     EXPECT_EQ(names(), (std::set<std::string>{"Vemo.cfg", "board.nc", "board.png"}));
   }
@@ -230,9 +233,10 @@ TEST_P(Replacement, EveryEndingSignalKeepsThePreviousProgram) {
   }
 }
 
-// The keyboard interrupt keeps what was written: the program is put in
-// place holding whole lines.
-TEST_P(Replacement, InterruptPutsTheWholeLinesInPlace) {
+// The keyboard interrupt ends the run as every other ending signal does:
+// the program being written is dropped and the previous one stays, so that
+// a cut-off program without its laser-off trailer is never left.
+TEST_P(Replacement, InterruptKeepsThePreviousProgram) {
   largeBoard();
   writeFile(dir / "board.nc", kPrevious);
   BackgroundRun converter(dir.path(), {"board.png"}, false, nullptr, environment);
@@ -242,14 +246,7 @@ TEST_P(Replacement, InterruptPutsTheWholeLinesInPlace) {
   RunResult ended = converter.finish();
   EXPECT_EQ(ended.status, 9);
   EXPECT_EQ(ended.err, kInterruptReport);
-  const std::string written = readFile(dir / "board.nc");
-  EXPECT_GE(written.size(), std::size_t{1} << 20);
-  EXPECT_EQ(written.back(), '\n');
-  const std::string row = drawnStripesRow(8000);
-  const std::size_t rowBytes = plainProgramStart(row, 2).size() - plainProgramStart(row, 1).size();
-  const std::string start = plainProgramStart(row, written.size() / rowBytes + 2);
-  ASSERT_LT(written.size(), start.size());
-  EXPECT_TRUE(written == start.substr(0, written.size())) << "the file is no start of the program";
+  EXPECT_EQ(readFile(dir / "board.nc"), kPrevious);
   EXPECT_EQ(names(), (std::set<std::string>{"Vemo.cfg", "board.nc", "board.png"}));
 }
 

@@ -80,7 +80,9 @@ TEST(Run, MissingDestinationFolderAbortsWithError2) {
                          consoleLines({"Image is 8 * 2 pixels", "Engraving area (without overscan) is 0.34 * 0.08 mm.",
                                 "Total scan area (with overscan) is 6.34 * 0.08 mm.", "Image loaded successfully",
                                 "Converting to G-code"}));
-  EXPECT_EQ(run.err, "\nAborting due to runtime error 2 (file not found) at line 145 of Vemo()\n\n");
+  EXPECT_EQ(run.err,
+            "vemo: cnc/top layer.nc: No such file or directory\n"
+            "\nAborting due to runtime error 2 (file not found) at line 145 of Vemo()\n\n");
   EXPECT_EQ(run.status, 2);
   EXPECT_FALSE(fileExists(dir / "cnc"));
 }
@@ -90,8 +92,8 @@ TEST(Run, NoArgumentStopsBeforeTheSettings) {
   for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{""}}) {
     RunResult run = runVemo(dir.path(), args);
     EXPECT_EQ(run.out, kBanner + consoleLines({"PCB filename missing!"}));
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "vemo: no picture named: vemo IMAGE converts IMAGE (vemo --help tells more)\n");
+    EXPECT_EQ(run.status, 1);
   }
 }
 
@@ -99,13 +101,14 @@ TEST(Run, UnreadableSettingsFileStops) {
   ScratchDir dir;
   RunResult missing = runVemo(dir.path(), {"board.png"});
   EXPECT_EQ(missing.out, kBanner + kReading + consoleLines({"Could not read Vemo.cfg!"}));
-  EXPECT_EQ(missing.err, "");
-  EXPECT_EQ(missing.status, 0);
+  EXPECT_EQ(missing.err, "vemo: Vemo.cfg: No such file or directory\n");
+  EXPECT_EQ(missing.status, 1);
 
   std::filesystem::create_directory(dir / "Vemo.cfg");
   RunResult folder = runVemo(dir.path(), {"board.png"});
   EXPECT_EQ(folder.out, missing.out);
-  EXPECT_EQ(folder.status, 0);
+  EXPECT_EQ(folder.err, "vemo: Vemo.cfg: Is a directory\n");
+  EXPECT_EQ(folder.status, 1);
 }
 
 // A FIFO would hang the run, a device or nine values that never end take its
@@ -114,11 +117,15 @@ TEST(Run, SettingsFileThatNeverEndsStops) {
   const struct {
     const char* name;
     void (*make)(const std::string& path);
+    const char* err;
   } cases[] = {
-      {"FifoWithoutWriter", [](const std::string& path) { ::mkfifo(path.c_str(), 0600); }},
-      {"LinkToDevZero", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); }},
+      {"FifoWithoutWriter", [](const std::string& path) { ::mkfifo(path.c_str(), 0600); },
+       "vemo: Vemo.cfg: not a regular file\n"},
+      {"LinkToDevZero", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); },
+       "vemo: Vemo.cfg: not a regular file\n"},
       {"NineValuesPastTheBound",
-       [](const std::string& path) { writeFile(path, std::string(100000, 'a') + "\n600\n"); }},
+       [](const std::string& path) { writeFile(path, std::string(100000, 'a') + "\n600\n"); },
+       "vemo: Vemo.cfg: its nine values do not end within its first 65536 bytes\n"},
   };
   for (const auto& c : cases) {
     ScratchDir dir;
@@ -126,8 +133,8 @@ TEST(Run, SettingsFileThatNeverEndsStops) {
     const TimedRun timed = runVemoWithin(dir.path(), {"board.png"}, std::chrono::seconds(20));
     EXPECT_LT(timed.seconds, 5.0) << c.name;
     EXPECT_EQ(timed.run.out, kBanner + kReading + consoleLines({"Could not read Vemo.cfg!"})) << c.name;
-    EXPECT_EQ(timed.run.err, "") << c.name;
-    EXPECT_EQ(timed.run.status, 0) << c.name;
+    EXPECT_EQ(timed.run.err, c.err) << c.name;
+    EXPECT_EQ(timed.run.status, 1) << c.name;
   }
 }
 
@@ -142,15 +149,24 @@ TEST(Run, UnusableSettingsStopBeforeTheImage) {
     const char* shownOverscan;
     const char* shownCompensation;
     const char* message;
+    const char* err;
   } cases[] = {
-      {"0", "3", "0.1", " 0", " 3", " 0.1", "Invalid DPI in Vemo.cfg!"},
-      {"", "3", "0.1", " 0", " 3", " 0.1", "Invalid DPI in Vemo.cfg!"},
-      {"-600", "3", "0.1", "-600", " 3", " 0.1", "Invalid DPI in Vemo.cfg!"},
-      {"1e400", "3", "0.1", " inf", " 3", " 0.1", "Invalid DPI in Vemo.cfg!"},
-      {"nan", "3", "0.1", " nan", " 3", " 0.1", "Invalid DPI in Vemo.cfg!"},
-      {"1e-40", "3", "0.1", " 9.999946e-41", " 3", " 0.1", "Invalid DPI in Vemo.cfg!"},  // the pitch overflows
-      {"600", "inf", "nan", " 600", " inf", " nan", "Invalid overscan in Vemo.cfg!"},
-      {"600", "3", "-inf", " 600", " 3", "-inf", "Invalid X compensation in Vemo.cfg!"},
+      {"0", "3", "0.1", " 0", " 3", " 0.1", "Invalid DPI in Vemo.cfg!",
+       "Vemo.cfg line 3: the resolution must be a number above 0, not \"0\""},
+      {"", "3", "0.1", " 0", " 3", " 0.1", "Invalid DPI in Vemo.cfg!",
+       "Vemo.cfg line 3: the resolution must be a number above 0, not \"\""},
+      {"-600", "3", "0.1", "-600", " 3", " 0.1", "Invalid DPI in Vemo.cfg!",
+       "Vemo.cfg line 3: the resolution must be a number above 0, not \"-600\""},
+      {"1e400", "3", "0.1", " inf", " 3", " 0.1", "Invalid DPI in Vemo.cfg!",
+       "Vemo.cfg line 3: the resolution \"1e400\" gives coordinates beyond the range of a number"},
+      {"nan", "3", "0.1", " nan", " 3", " 0.1", "Invalid DPI in Vemo.cfg!",
+       "Vemo.cfg line 3: the resolution must be a number above 0, not \"nan\""},
+      {"1e-40", "3", "0.1", " 9.999946e-41", " 3", " 0.1", "Invalid DPI in Vemo.cfg!",  // the pitch overflows
+       "Vemo.cfg line 3: the resolution \"1e-40\" gives coordinates beyond the range of a number"},
+      {"600", "inf", "nan", " 600", " inf", " nan", "Invalid overscan in Vemo.cfg!",
+       "Vemo.cfg line 4: the overscan \"inf\" gives coordinates beyond the range of a number"},
+      {"600", "3", "-inf", " 600", " 3", "-inf", "Invalid X compensation in Vemo.cfg!",
+       "Vemo.cfg line 5: the X compensation \"-inf\" gives coordinates beyond the range of a number"},
   };
   for (const auto& c : cases) {
     ScratchDir dir;
@@ -164,7 +180,8 @@ TEST(Run, UnusableSettingsStopBeforeTheImage) {
                                   "Y compensation =  0 line", "Laser mode is M4", "Power command is S1",
                                   "Speed command is F1", c.message}))
         << c.dpi;
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, std::string("vemo: ") + c.err + "\n") << c.dpi;
+    EXPECT_EQ(run.status, 1);
     EXPECT_FALSE(fileExists(dir / "board.nc")) << c.dpi;
   }
 }
@@ -178,30 +195,35 @@ TEST(Run, SettingsGivingInfiniteCoordinatesStopAfterTheImage) {
     const char* overscan;
     const char* compensation;
     std::vector<std::string> report;  // from the DPI line to the message
+    std::string err;
   } cases[] = {
       // The pitch is finite, twice it is not: the Y of the top row.
       {"1e-37", "3", "0",
        {"DPI= 1e-37", "Overscan= 3mm", "X compensation =  0mm", "Y compensation =  0 line", "Laser mode is M4",
         "Power command is S1", "Speed command is F1", "Image is 2 * 2 pixels",
         "Engraving area (without overscan) is inf * inf mm.", "Total scan area (with overscan) is inf * inf mm.",
-        "Image loaded successfully", "Invalid DPI in Vemo.cfg!"}},
+        "Image loaded successfully", "Invalid DPI in Vemo.cfg!"},
+       "vemo: Vemo.cfg line 3: the resolution \"1e-37\" gives coordinates beyond the range of a number\n"},
       // The largest overscan, and a column past it.
       {"2.54e-31", "3.4028235e38", "0",
        {"DPI= 2.54e-31", "Overscan= 3.402823e+38mm", "X compensation =  0mm", "Y compensation =  0 line",
         "Laser mode is M4", "Power command is S1", "Speed command is F1", "Image is 2 * 2 pixels",
         "Engraving area (without overscan) is 2e+32 * 2e+32 mm.", "Total scan area (with overscan) is inf * 2e+32 mm.",
-        "Image loaded successfully", "Invalid overscan in Vemo.cfg!"}},
+        "Image loaded successfully", "Invalid overscan in Vemo.cfg!"},
+       "vemo: Vemo.cfg line 4: the overscan \"3.4028235e38\" gives coordinates beyond the range of a number\n"},
       // Each finite, the run's start beyond the range: "G1 Xinf S0".
       {"254", "3.4e38", "3.4e38",
        {"DPI= 254", "Overscan= 3.4e+38mm", "X compensation =  3.4e+38mm", "Y compensation =  0 line",
         "Laser mode is M4", "Power command is S1", "Speed command is F1", "Image is 2 * 2 pixels",
         "Engraving area (without overscan) is 0.2 * 0.2 mm.", "Total scan area (with overscan) is inf * 0.2 mm.",
-        "Image loaded successfully", "Invalid X compensation in Vemo.cfg!"}},
+        "Image loaded successfully", "Invalid X compensation in Vemo.cfg!"},
+       "vemo: Vemo.cfg line 5: the X compensation \"3.4e38\" gives coordinates beyond the range of a number\n"},
       {"254", "-3.4e38", "-3.4e38",
        {"DPI= 254", "Overscan=-3.4e+38mm", "X compensation = -3.4e+38mm", "Y compensation =  0 line",
         "Laser mode is M4", "Power command is S1", "Speed command is F1", "Image is 2 * 2 pixels",
         "Engraving area (without overscan) is 0.2 * 0.2 mm.", "Total scan area (with overscan) is-inf * 0.2 mm.",
-        "Image loaded successfully", "Invalid X compensation in Vemo.cfg!"}},
+        "Image loaded successfully", "Invalid X compensation in Vemo.cfg!"},
+       "vemo: Vemo.cfg line 5: the X compensation \"-3.4e38\" gives coordinates beyond the range of a number\n"},
   };
   for (const auto& c : cases) {
     ScratchDir dir;
@@ -211,7 +233,8 @@ TEST(Run, SettingsGivingInfiniteCoordinatesStopAfterTheImage) {
     EXPECT_EQ(run.out, kBanner + kReading + consoleLines({"Source file is board.png", "Destination file is board.nc"}) +
                            consoleLines(c.report))
         << c.dpi << " " << c.overscan << " " << c.compensation;
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.status, 1);
     EXPECT_FALSE(fileExists(dir / "board.nc"));
   }
 }
@@ -221,12 +244,14 @@ TEST(Run, SettingsGivingInfiniteCoordinatesStopAfterTheImage) {
 // written over. Such a folder stops the run after the settings report.
 TEST(Run, FolderWithANulByteStops) {
   const std::string nul(1, '\0');
+  const std::string imageFolder = "vemo: Vemo.cfg line 1: the image folder holds a NUL byte, which would cut its path short\n";
   const struct {
-    std::string source, destination, message;
+    std::string source, destination, message, err;
   } cases[] = {
-      {"art" + nul + "/", "", "Invalid image folder in Vemo.cfg!"},
-      {"", "Vemo.cfg" + nul, "Invalid output folder in Vemo.cfg!"},
-      {nul, nul, "Invalid image folder in Vemo.cfg!"},
+      {"art" + nul + "/", "", "Invalid image folder in Vemo.cfg!", imageFolder},
+      {"", "Vemo.cfg" + nul, "Invalid output folder in Vemo.cfg!",
+       "vemo: Vemo.cfg line 2: the output folder holds a NUL byte, which would cut its path short\n"},
+      {nul, nul, "Invalid image folder in Vemo.cfg!", imageFolder},
   };
   for (const auto& c : cases) {
     ScratchDir dir;
@@ -237,7 +262,8 @@ TEST(Run, FolderWithANulByteStops) {
     EXPECT_EQ(run.out, plainRunUpToImage(c.source + "board.png", c.destination + "board.nc") +
                            consoleLines({c.message}))
         << c.message;
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.status, 1);
     EXPECT_EQ(readFile(dir / "Vemo.cfg"), settings);
     EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"Vemo.cfg", "board.png"}));
   }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <set>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -65,6 +66,8 @@ struct KeyCase {
   friend void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 };
 
+const std::string kNoPicture = "vemo: no picture named: vemo IMAGE converts IMAGE (vemo --help tells more)\n";
+
 class KeyWait : public Terminal, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(KeyWait, EndsAsTheKeySays) {
@@ -82,14 +85,14 @@ TEST_P(KeyWait, EndsAsTheKeySays) {
   EXPECT_EQ(run.finish(), c.status);
   // Keys are neither echoed nor shown: the screen is the run's own text.
   EXPECT_EQ(run.screen(), expected);
-  EXPECT_EQ(run.errors(), c.interrupted ? kInterrupted : "");
+  EXPECT_EQ(run.errors(), (c.args.empty() ? kNoPicture : "") + (c.interrupted ? kInterrupted : ""));
   expectSettingsKept(run, before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeyWait,
                          ::testing::Values(KeyCase{"LetterAfterACompletedRun", {"board.png"}, "x", 0, false},
                                            KeyCase{"CursorKeyAfterACompletedRun", {"board.png"}, "\x1b[A", 0, false},
-                                           KeyCase{"EnterAfterAFailureStop", {}, "\r", 0, false},
+                                           KeyCase{"EnterAfterAFailureStop", {}, "\r", 1, false},
                                            KeyCase{"CtrlCAfterACompletedRun", {"board.png"}, "\x03", 9, true},
                                            KeyCase{"CtrlCAfterAFailureStop", {}, "\x03", 9, true}),
                          [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
@@ -120,6 +123,27 @@ TEST_F(Terminal, KeyWaitEndsWhenTheTerminalIsGone) {
   run.hangUp();
   EXPECT_EQ(run.finish(), 0);
   EXPECT_EQ(run.errors(), "");
+}
+
+// `vemo board.png > log.txt` at a terminal: nobody sees the prompt, so no
+// key is waited for; the console lines go whole into the file.
+void consoleToAFile() {
+  const int file = ::open("console.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ::dup2(file, STDOUT_FILENO);
+}
+
+TEST_F(Terminal, NoKeyWaitWhenTheConsoleGoesToAFile) {
+  smallBoard();
+  TerminalRun run(dir.path(), {"board.png"}, {}, consoleToAFile);
+  const termios before = run.settings();
+  run.start();
+  EXPECT_EQ(run.finish(std::chrono::seconds(20)), 0);  // no key is typed
+  EXPECT_EQ(run.screen(), "");
+  EXPECT_EQ(run.errors(), "");
+  EXPECT_EQ(readFile(dir / "console.txt"), plainRunUpToImage("board.png", "board.nc") + kSmallBoardSizes +
+                                               consoleLines({"Image loaded successfully", "Converting to G-code",
+                                                             "Conversion done!", "", "Press any key to exit"}));
+  expectSettingsKept(run, before);
 }
 
 // ---------------------------------------------------------------------------
@@ -160,6 +184,7 @@ TEST_P(AbortAtATerminal, EndsWithoutAKeyWait) {
 INSTANTIATE_TEST_SUITE_P(
     Aborts, AbortAtATerminal,
     ::testing::Values(AbortCase{"MissingFolder", "missing/", nullptr, 2,
+                                "vemo: missing/board.nc: No such file or directory\n"
                                 "\nAborting due to runtime error 2 (file not found) at line 145 of Vemo()\n\n"},
                       AbortCase{"FileSizeLimit", "", noFileMayGrow, 3,
                                 "\nAborting due to runtime error 3 (file I/O error) at line 145 of Vemo()\n\n"}),
@@ -255,13 +280,16 @@ TEST_F(Terminal, InterruptWhileALargeImageLoads) {
   expectSettingsKept(run, before);
 }
 
+// Ctrl+C while the program is written keeps the previous program, as every
+// other ending signal does: a cut-off program would never switch the laser
+// off.
 TEST_F(Terminal, InterruptWhileTheProgramIsWritten) {
   // Stripes of two lit and two dark pixels: 2000 runs a row, some 45 KB of
   // program a row and 350 MB in all, were it written to the end.
   const std::uint32_t width = 8000, height = 8000;
-  const std::string litRow = drawnStripesRow(width);
   ASSERT_TRUE(writeStripesPng(dir / "board.png", width, height));
-  const std::string nc = dir / "board.nc";
+  const std::string previous = "G90\nM5\nM9\nM2\n";
+  writeFile(dir / "board.nc", previous);
   TerminalRun run(dir.path(), {"board.png"});
   const termios before = run.settings();
   run.start();
@@ -285,15 +313,8 @@ TEST_F(Terminal, InterruptWhileTheProgramIsWritten) {
   EXPECT_EQ(run.finish(), 9);
   EXPECT_EQ(run.errors(), kInterrupted);
   expectSettingsKept(run, before);
-
-  // The file holds the lines written so far, each one whole.
-  const std::string written = readFile(nc);
-  ASSERT_FALSE(written.empty());
-  EXPECT_EQ(written.back(), '\n');
-  const std::size_t rowBytes = plainProgramStart(litRow, 2).size() - plainProgramStart(litRow, 1).size();
-  const std::string start = plainProgramStart(litRow, written.size() / rowBytes + 2);
-  ASSERT_LT(written.size(), start.size());
-  EXPECT_TRUE(written == start.substr(0, written.size())) << "the file is no start of the program";
+  EXPECT_EQ(readFile(dir / "board.nc"), previous);
+  EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"Vemo.cfg", "board.nc", "board.png"}));
 }
 
 }  // namespace

@@ -58,7 +58,9 @@ void restoreTerminal() {
 }
 
 void waitForKey() {
-  if (!::isatty(STDIN_FILENO)) return;
+  // Without a terminal on both sides nobody sees the prompt or can answer
+  // it: `vemo board.png > log.txt` must not seem to hang.
+  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) return;
   termios saved;
   if (::tcgetattr(STDIN_FILENO, &saved) != 0) return;
   gSavedTerminal = saved;

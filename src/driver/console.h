@@ -17,8 +17,9 @@ void consoleLine(std::string_view text);
 // standard output is not a terminal.
 void clearConsole();
 
-// Waits for one key press, polling every 25 ms. Returns at once when
-// standard input is not a terminal, since no key can arrive there.
+// Waits for one key press, polling every 25 ms. Returns at once unless
+// standard input and standard output are both terminals: no key can arrive
+// otherwise, or nobody sees the prompt.
 void waitForKey();
 
 // Puts the terminal back as the key wait found it, if the wait changed it.

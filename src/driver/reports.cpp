@@ -6,16 +6,11 @@
 #include "numtext/numtext.h"
 
 namespace vemo {
-namespace {
 
-// The reported size in millimetres: hundredths rounded half up, worked out
-// in extended precision from the pixel count and the resolution.
 float reportedSizeMm(std::uint32_t pixels, float dpi) {
   long double hundredths = std::floor(static_cast<long double>(pixels) / dpi * 2540 + 0.5L);
   return static_cast<float>(hundredths / 100);
 }
-
-}  // namespace
 
 void printSettingsReport(const RunPaths& paths, const Settings& settings) {
   consoleLine("Source file is " + paths.imagePath);

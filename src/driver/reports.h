@@ -2,6 +2,8 @@
 // picture it loaded.
 #pragma once
 
+#include <cstdint>
+
 #include "driver/paths.h"
 #include "engrave/binary_raster.h"
 #include "settings/options.h"
@@ -15,6 +17,11 @@ void printSettingsReport(const RunPaths& paths, const Settings& settings);
 // The options that VemoOptions.cfg sets, a line each, in the style of the
 // settings report.
 void printOptionsReport(const Options& options);
+
+// A size as the image report gives it, in millimetres: hundredths rounded
+// half up, worked out in extended precision from the pixel count and the
+// resolution.
+float reportedSizeMm(std::uint32_t pixels, float dpi);
 
 // The picture's size in pixels and in millimetres, with and without the
 // overscan, and "Image loaded successfully".

@@ -3,12 +3,16 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "driver/causes.h"
 #include "driver/console.h"
+#include "driver/help.h"
 #include "driver/paths.h"
 #include "driver/reports.h"
 #include "driver/run_end.h"
 #include "driver/signals.h"
+#include "driver/warnings.h"
 #include "engrave/column_tables.h"
 #include "engrave/files.h"
 #include "engrave/image_library.h"
@@ -22,11 +26,11 @@
 namespace vemo {
 namespace {
 
-Settings loadSettings() {
+SettingsFile loadSettings() {
   consoleLine("Reading parameters file Vemo.cfg");
-  std::optional<Settings> settings = readSettingsFile(kSettingsFileName);
-  if (!settings) stopRun(RunStop::kSettingsUnreadable);
-  return *settings;
+  SettingsReading reading = readSettings(kSettingsFileName);
+  if (!reading.file) stopRun(RunStop::kSettingsUnreadable, {}, settingsFileCause(reading.problem));
+  return std::move(*reading.file);
 }
 
 // VemoOptions.cfg, when the working folder has one.
@@ -35,51 +39,60 @@ Options loadOptions() {
   if (!reading) return {};
   consoleLine("Reading options file VemoOptions.cfg");
   if (const std::optional<OptionsProblem>& problem = reading->problem) {
+    const std::string cause = optionsCause(*problem);
     switch (problem->kind) {
       case OptionsProblem::kUnreadable:
-        stopRun(RunStop::kOptionsUnreadable);
+        stopRun(RunStop::kOptionsUnreadable, {}, cause);
       case OptionsProblem::kUnknownKey:
-        stopRun(RunStop::kUnknownOption, problem->key);
+        stopRun(RunStop::kUnknownOption, problem->key, cause);
       case OptionsProblem::kBadValue:
-        stopRun(RunStop::kInvalidOption, problem->key);
+        stopRun(RunStop::kInvalidOption, problem->key, cause);
       case OptionsProblem::kRepeatedKey:
-        stopRun(RunStop::kRepeatedOption, problem->key);
+        stopRun(RunStop::kRepeatedOption, problem->key, cause);
     }
   }
   return reading->options;
 }
 
-
 // Settings that would read or write another file than the one named, or
 // put infinite or not-a-number coordinates into the program, stop the run
 // before anything is loaded or written.
-void refuseUnusable(std::optional<UnusableSetting> unusable) {
+void refuseUnusable(std::optional<UnusableSetting> unusable, const SettingsFile& file) {
   if (!unusable) return;
+  const std::string cause = unusableSettingCause(*unusable, file);
   switch (*unusable) {
     case UnusableSetting::kImageFolder:
-      stopRun(RunStop::kInvalidImageFolder);
+      stopRun(RunStop::kInvalidImageFolder, {}, cause);
     case UnusableSetting::kOutputFolder:
-      stopRun(RunStop::kInvalidOutputFolder);
+      stopRun(RunStop::kInvalidOutputFolder, {}, cause);
     case UnusableSetting::kDpi:
-      stopRun(RunStop::kInvalidDpi);
+      stopRun(RunStop::kInvalidDpi, {}, cause);
     case UnusableSetting::kOverscan:
-      stopRun(RunStop::kInvalidOverscan);
+      stopRun(RunStop::kInvalidOverscan, {}, cause);
     case UnusableSetting::kXCompensation:
-      stopRun(RunStop::kInvalidXCompensation);
+      stopRun(RunStop::kInvalidXCompensation, {}, cause);
   }
 }
 
+void warnAll(const std::vector<std::string>& warnings) {
+  for (const std::string& warning : warnings) standardErrorLine("warning: " + warning);
+}
+
 // The column tables are made while the rows are read.
-BinaryRaster loadBinaryRaster(const std::string& imagePath, const Settings& settings, const Options& options,
+BinaryRaster loadBinaryRaster(const RunPaths& paths, const SettingsFile& file, const Options& options,
                               ColumnTablesAhead& tables) {
-  RasterReading reading = readBinaryRaster(imagePath, writerMemory(settings, options),
+  const Settings& settings = file.settings;
+  RasterReading reading = readBinaryRaster(paths.imagePath, writerMemory(settings, options),
                                            [&tables](std::uint32_t width) { tables.start(width); });
-  if (reading.outcome == RasterReading::kFormatUnknown) stopRun(RunStop::kImageFormatUnknown);
-  if (reading.outcome == RasterReading::kUnreadable) stopRun(RunStop::kImageUnreadable);
+  if (reading.outcome == RasterReading::kFormatUnknown)
+    stopRun(RunStop::kImageFormatUnknown, {}, pictureCause(paths.imagePath, reading));
+  if (reading.outcome == RasterReading::kUnreadable)
+    stopRun(RunStop::kImageUnreadable, {}, pictureCause(paths.imagePath, reading));
   if (reading.outcome == RasterReading::kLibraryMissing) stopRun(RunStop::kImageLibraryMissing, imageLibraryFailure());
   printImageReport(reading.raster, settings);
   prepareRaster(reading.raster, options);
-  refuseUnusable(findUnusableGeometry(settings, reading.raster.width(), reading.raster.height()));
+  refuseUnusable(findUnusableGeometry(settings, reading.raster.width(), reading.raster.height()), file);
+  warnAll(pictureWarnings(paths.imagePath, reading.raster, reading.recorded, file, options));
   return std::move(reading.raster);
 }
 
@@ -87,29 +100,39 @@ void writeProgram(const BinaryRaster& raster, const Settings& settings, const Op
                   ColumnTablesAhead& tables, const RunPaths& paths) {
   consoleLine("Converting to G-code");
   // Creating the program would empty the picture it is made from.
-  if (sameFile(paths.imagePath, paths.outputPath)) stopRun(RunStop::kOutputWouldOverwriteImage);
+  if (sameFile(paths.imagePath, paths.outputPath))
+    stopRun(RunStop::kOutputWouldOverwriteImage, {},
+            paths.outputPath + ": is the picture " + paths.imagePath + " itself; writing the program would destroy it");
   OutputFile program;
-  if (!program.create(paths.outputPath)) stopRun(RunStop::kOutputNotCreatable);
+  if (!program.create(paths.outputPath))
+    stopRun(RunStop::kOutputNotCreatable, {}, programCause(paths.outputPath, program.createError()));
   writeMachineProgram(raster, settings, options, tables, program);
   if (!program.finish()) stopRun(RunStop::kOutputWriteFailed);
 }
 
 int runStages(int argc, const char* const* argv) {
+  if (const std::optional<std::string> help = helpAskedFor(argc, argv)) {
+    consoleWrite(*help);
+    return 0;
+  }
   clearConsole();
   consoleLine("PCB raster to G-code converter");
   consoleLine("");
   const std::string argumentText = joinArguments(argc, argv);
-  if (argumentText.empty()) stopRun(RunStop::kFilenameMissing);
+  if (argumentText.empty())
+    stopRun(RunStop::kFilenameMissing, {}, "no picture named: vemo IMAGE converts IMAGE (vemo --help tells more)");
 
-  const Settings settings = loadSettings();
+  const SettingsFile file = loadSettings();
+  const Settings& settings = file.settings;
   const Options options = loadOptions();
   const RunPaths paths = formPaths(argumentText, settings);
   printSettingsReport(paths, settings);
   printOptionsReport(options);
-  refuseUnusable(findUnusableSetting(settings));
+  refuseUnusable(findUnusableSetting(settings), file);
+  warnAll(settingsWarnings(file));
 
   ColumnTablesAhead tables(settings, options);
-  BinaryRaster raster = loadBinaryRaster(paths.imagePath, settings, options, tables);
+  BinaryRaster raster = loadBinaryRaster(paths, file, options, tables);
   writeProgram(raster, settings, options, tables, paths);
   consoleLine("Conversion done!");
   consoleLine("");

@@ -51,46 +51,56 @@ std::string quotedKey(std::string_view key) {
   return "\"" + std::string(key.substr(0, kLongestShown)) + "\"... (" + std::to_string(key.size()) + " bytes)";
 }
 
-}  // namespace
-
-void failureStop(std::string_view message) {
+// Prints the message with its cause on standard error, waits for a key and
+// ends the run: a script sees that no program came of it.
+[[noreturn]] void stopWithMessage(std::string_view message, std::string_view cause) {
   consoleLine(message);
+  standardErrorLine(cause);
   waitForKey();
-  endProcess(0);
+  endProcess(kStoppedStatus);
 }
 
-void stopRun(RunStop stop, std::string_view detail) {
+}  // namespace
+
+void standardErrorLine(std::string_view text) {
+  std::string line = "vemo: ";
+  line.append(text).push_back('\n');
+  writeAll(realStandardError(), line.data(), line.size());
+}
+
+void stopRun(RunStop stop, std::string_view detail, std::string_view cause) {
   const std::string option = quotedKey(detail);
   switch (stop) {
     case RunStop::kFilenameMissing:
-      failureStop("PCB filename missing!");
+      stopWithMessage("PCB filename missing!", cause);
     case RunStop::kSettingsUnreadable:
-      failureStop("Could not read Vemo.cfg!");
+      stopWithMessage("Could not read Vemo.cfg!", cause);
     case RunStop::kInvalidImageFolder:
-      failureStop("Invalid image folder in Vemo.cfg!");
+      stopWithMessage("Invalid image folder in Vemo.cfg!", cause);
     case RunStop::kInvalidOutputFolder:
-      failureStop("Invalid output folder in Vemo.cfg!");
+      stopWithMessage("Invalid output folder in Vemo.cfg!", cause);
     case RunStop::kInvalidDpi:
-      failureStop("Invalid DPI in Vemo.cfg!");
+      stopWithMessage("Invalid DPI in Vemo.cfg!", cause);
     case RunStop::kInvalidOverscan:
-      failureStop("Invalid overscan in Vemo.cfg!");
+      stopWithMessage("Invalid overscan in Vemo.cfg!", cause);
     case RunStop::kInvalidXCompensation:
-      failureStop("Invalid X compensation in Vemo.cfg!");
+      stopWithMessage("Invalid X compensation in Vemo.cfg!", cause);
     case RunStop::kImageFormatUnknown:
-      failureStop("Image format unknown");
+      stopWithMessage("Image format unknown", cause);
     case RunStop::kImageUnreadable:
-      failureStop("Failed to read in the image");
+      stopWithMessage("Failed to read in the image", cause);
     case RunStop::kOutputWouldOverwriteImage:
-      failureStop("Output file would overwrite the image!");
+      stopWithMessage("Output file would overwrite the image!", cause);
     case RunStop::kOptionsUnreadable:
-      failureStop("Could not read VemoOptions.cfg!");
+      stopWithMessage("Could not read VemoOptions.cfg!", cause);
     case RunStop::kUnknownOption:
-      failureStop("Unknown option " + option + " in VemoOptions.cfg!");
+      stopWithMessage("Unknown option " + option + " in VemoOptions.cfg!", cause);
     case RunStop::kInvalidOption:
-      failureStop("Invalid " + option + " in VemoOptions.cfg!");
+      stopWithMessage("Invalid " + option + " in VemoOptions.cfg!", cause);
     case RunStop::kRepeatedOption:
-      failureStop("Option " + option + " given twice in VemoOptions.cfg!");
+      stopWithMessage("Option " + option + " given twice in VemoOptions.cfg!", cause);
     case RunStop::kOutputNotCreatable:
+      standardErrorLine(cause);
       runFailure(2, "file not found", kOutputCheckLine);
     case RunStop::kOutputWriteFailed:
       runFailure(3, "file I/O error", kOutputCheckLine);

@@ -10,7 +10,8 @@
 namespace vemo {
 
 enum class RunStop {
-  // Stops with a message on the console, a key wait and status 0.
+  // Stops with a message on the console, its cause on standard error, a key
+  // wait and status 1.
   kFilenameMissing,
   kSettingsUnreadable,
   kInvalidImageFolder,
@@ -27,7 +28,7 @@ enum class RunStop {
   kInvalidOption,
   kRepeatedOption,
   // Aborts with a report on standard error and no key wait.
-  kOutputNotCreatable,  // error 2, "file not found"
+  kOutputNotCreatable,  // error 2, "file not found", after its cause
   kOutputWriteFailed,   // error 3, "file I/O error"
   kOutOfMemory,         // error 4
   // The loader's report on standard error (`detail`: its reason) and
@@ -36,11 +37,15 @@ enum class RunStop {
 };
 
 // `detail`: the option's key as VemoOptions.cfg writes it, or the
-// loader's reason.
-[[noreturn]] void stopRun(RunStop stop, std::string_view detail = {});
+// loader's reason. `cause`: the file and the exact cause, for the line
+// "vemo: <cause>" on standard error.
+[[noreturn]] void stopRun(RunStop stop, std::string_view detail = {}, std::string_view cause = {});
 
-// Prints the message, waits for a key and ends the run with status 0.
-[[noreturn]] void failureStop(std::string_view message);
+// Writes "vemo: <text>" as a line of standard error.
+void standardErrorLine(std::string_view text);
+
+// The exit status of a stop with a console message.
+inline constexpr int kStoppedStatus = 1;
 
 // The abort report and status of the keyboard interrupt, which the
 // interrupt's signal handler writes itself.

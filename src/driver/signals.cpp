@@ -26,7 +26,7 @@ std::vector<int> endingSignals() {
 }
 
 extern "C" void onInterrupt(int) {
-  OutputFile::keepWholeLinesOnInterrupt();
+  OutputFile::dropOnSignal();
   restoreTerminal();
   writeAll(realStandardError(), kInterruptReport.data(), kInterruptReport.size());
   ::_exit(kInterruptStatus);

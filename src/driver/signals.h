@@ -3,9 +3,9 @@
 
 namespace vemo {
 
-// Catches the keyboard interrupt (abort report 9; a program being written
-// is closed holding its whole lines) and the signals that end a process,
-// so that the terminal is never left in key-wait mode. Signals that the
+// Catches the keyboard interrupt (abort report 9) and the signals that end
+// a process: a program being written is dropped and the previous one
+// stays, and the terminal is never left in key-wait mode. Signals that the
 // run was started with ignored stay ignored.
 void installSignalHandlers();
 

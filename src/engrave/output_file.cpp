@@ -82,29 +82,28 @@ mode_t creationMode() {
   return 0666 & ~mask;
 }
 
-// Writes as much as the output takes without waiting, for the interrupt on
-// an output that may have stalled; false when it did not take it all.
-bool writeWithoutWaiting(int fd, const char* bytes, std::size_t size) {
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-  while (size > 0) {
-    const ssize_t written = ::write(fd, bytes, size);
-    if (written <= 0) return false;
-    bytes += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
 }  // namespace
 
 bool OutputFile::create(const std::string& path) {
+  errno = 0;
+  if (createAt(path)) return true;
+  error_ = errno ? errno : EIO;
+  return false;
+}
+
+bool OutputFile::createAt(const std::string& path) {
   std::optional<std::string> target = followLinks(path);
-  if (!target) return false;
+  if (!target) {
+    if (!errno) errno = ELOOP;
+    return false;
+  }
   final_ = *target;
   struct stat existing;
   const bool exists = ::stat(final_.c_str(), &existing) == 0;
-  if (exists && S_ISDIR(existing.st_mode)) return false;
+  if (exists && S_ISDIR(existing.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
   if (exists && !S_ISREG(existing.st_mode)) {
     // A FIFO or a device: written as it is, as a program always was. The
     // open may wait for a FIFO's reader, so no signal is held off here.
@@ -125,7 +124,7 @@ bool OutputFile::create(const std::string& path) {
   const std::string folder = final_.substr(0, slash == std::string::npos ? 0 : slash + 1);
   const std::string name = final_.substr(folder.size());
   if (openBeside(folder, name, exists ? &existing : nullptr)) return true;
-  if (!exists) return false;
+  if (!exists) return false;  // with the reason the folder gave
   // No file can be made in the folder, but the program itself can be
   // written: in place, as before.
   SignalHold hold;
@@ -235,43 +234,6 @@ void OutputFile::drop() {
   named_ = false;
   // An incomplete program never switches the laser off: none is left.
   if (kind_ == Kind::kDirect && regular_) ::unlink(final_.c_str());
-}
-
-void OutputFile::keepWholeLinesOnInterrupt() {
-  OutputFile* open = gOpenOutput;
-  if (!open) return;
-  gOpenOutput = nullptr;
-  // What the file holds of the lines being handed on: a write may have
-  // been cut short by the interrupt. Only a regular file can tell; on a
-  // FIFO or a device the lines gathered since the last write are lost.
-  std::optional<std::uint64_t> inFile;
-  if (open->regular_) {
-    const off_t at = ::lseek(open->fd_, 0, SEEK_CUR);
-    const std::uint64_t handedOn = open->handedOnBytes();
-    if (at >= 0 && static_cast<std::uint64_t>(at) >= handedOn) inFile = static_cast<std::uint64_t>(at) - handedOn;
-  }
-  std::size_t pieceCount = 0;
-  const iovec* pieces = open->handedPieces(pieceCount);
-  if (pieceCount > 0) {
-    // Lines held elsewhere, in pieces: the rest of them.
-    std::uint64_t skip = inFile.value_or(~std::uint64_t{0});
-    for (std::size_t k = 0; k < pieceCount; ++k) {
-      if (skip >= pieces[k].iov_len) {
-        skip -= pieces[k].iov_len;
-        continue;
-      }
-      // A piece cut short stops the rest: no line may follow a gap.
-      if (!writeWithoutWaiting(open->fd_, static_cast<const char*>(pieces[k].iov_base) + skip,
-                               pieces[k].iov_len - static_cast<std::size_t>(skip)))
-        break;
-      skip = 0;
-    }
-  } else {
-    const std::size_t whole = open->wholeLineBytes();
-    if (inFile && *inFile < whole)
-      writeWithoutWaiting(open->fd_, open->data() + *inFile, whole - static_cast<std::size_t>(*inFile));
-  }
-  open->putInPlace();
 }
 
 void OutputFile::dropOnSignal() {

@@ -33,18 +33,17 @@ class OutputFile final : public ProgramBuffer {
   // (a missing folder, an existing file that cannot be written, a folder of
   // that name). Nothing is changed then.
   bool create(const std::string& path);
+  // Why create() failed: the system's error number.
+  int createError() const { return error_; }
 
   // Writes what is left, closes the file and puts it in place; false when a
   // write, the close or the move failed: the program is then dropped and the
   // previous one stays.
   bool finish();
 
-  // For the keyboard interrupt, from its signal handler: the whole lines
-  // gathered so far go into the open program, which is closed and put in
-  // place. Async-signal-safe; never waits for a stalled output.
-  static void keepWholeLinesOnInterrupt();
-  // For a signal that ends the run, from its handler: the open program is
-  // dropped. Async-signal-safe.
+  // For a signal that ends the run (the keyboard interrupt among them),
+  // from its handler: the open program is dropped and the previous one
+  // stays. Async-signal-safe; never waits for a stalled output.
   static void dropOnSignal();
 
  protected:
@@ -58,6 +57,7 @@ class OutputFile final : public ProgramBuffer {
     kDirect,     // the final file itself (a FIFO, a device, or in place)
   };
 
+  bool createAt(const std::string& path);
   bool openBeside(const std::string& folder, const std::string& name, const struct stat* existing);
   bool putInPlace();
   void drop();
@@ -70,6 +70,7 @@ class OutputFile final : public ProgramBuffer {
   std::string temporary_;    // the hidden name beside it
   std::string unnamedPath_;  // the file without a name, as /proc shows it
   int fd_ = -1;
+  int error_ = 0;
 };
 
 }  // namespace vemo

@@ -1,30 +1,6 @@
 #include "engrave/program_buffer.h"
 
-#include <csignal>
-
 namespace vemo {
-namespace {
-
-// The interrupt handler reads the buffer: keep it away while the buffer
-// moves. A write itself is never held off: on a stalled output the
-// interrupt must still end the run.
-class InterruptHold {
- public:
-  InterruptHold() {
-    sigset_t interrupt;
-    sigemptyset(&interrupt);
-    sigaddset(&interrupt, SIGINT);
-    ::sigprocmask(SIG_BLOCK, &interrupt, &previous_);
-  }
-  ~InterruptHold() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-  InterruptHold(const InterruptHold&) = delete;
-  InterruptHold& operator=(const InterruptHold&) = delete;
-
- private:
-  sigset_t previous_;
-};
-
-}  // namespace
 
 ProgramBuffer::ProgramBuffer() : storage_(new char[2 * kBlockSize]), capacity_(2 * kBlockSize) {
   data_ = end_ = storage_.get();
@@ -36,15 +12,14 @@ void ProgramBuffer::handOn(const char* bytes, std::size_t size) {
 }
 
 void ProgramBuffer::makeRoom(std::size_t size) {
-  std::size_t whole = wholeLines_.load(std::memory_order_relaxed);
-  if (whole > 0) handOn(data_, whole);
-  InterruptHold hold;
+  const std::size_t whole = wholeLines_;
   if (whole > 0) {
-    handedOn_.store(handedOn_.load(std::memory_order_relaxed) + whole, std::memory_order_release);
+    handOn(data_, whole);
+    handedOn_ += whole;
     std::size_t tail = static_cast<std::size_t>(end_ - data_) - whole;
     std::memmove(data_, data_ + whole, tail);
     end_ = data_ + tail;
-    wholeLines_.store(0, std::memory_order_release);
+    wholeLines_ = 0;
   }
   std::size_t used = static_cast<std::size_t>(end_ - data_);
   if (capacity_ - used < size) {
@@ -61,10 +36,9 @@ void ProgramBuffer::makeRoom(std::size_t size) {
 void ProgramBuffer::flush() {
   const auto size = static_cast<std::size_t>(end_ - data_);
   if (size > 0) handOn(data_, size);
-  InterruptHold hold;
-  handedOn_.store(handedOn_.load(std::memory_order_relaxed) + size, std::memory_order_release);
+  handedOn_ += size;
   end_ = data_;
-  wholeLines_.store(0, std::memory_order_release);
+  wholeLines_ = 0;
 }
 
 bool ProgramBuffer::deliverPieces(const iovec* pieces, std::size_t count) {
@@ -79,16 +53,8 @@ void ProgramBuffer::handOnPieces(const iovec* pieces, std::size_t count) {
   if (failed_ || count == 0) return;
   std::uint64_t size = 0;
   for (std::size_t k = 0; k < count; ++k) size += pieces[k].iov_len;
-  {
-    InterruptHold hold;
-    pieces_.store(pieces, std::memory_order_release);
-    pieceCount_.store(count, std::memory_order_release);
-  }
   if (!deliverPieces(pieces, count)) failed_ = true;
-  InterruptHold hold;
-  handedOn_.store(handedOn_.load(std::memory_order_relaxed) + size, std::memory_order_release);
-  pieceCount_.store(0, std::memory_order_release);
-  pieces_.store(nullptr, std::memory_order_release);
+  handedOn_ += size;
 }
 
 }  // namespace vemo

@@ -1,14 +1,10 @@
 // The machine program on its way out: bytes gathered in one large buffer
-// and handed on in big blocks.
+// and handed on in big blocks of whole lines.
 //
-// The buffer keeps track of where its last whole line ends and of how much
-// it has handed on, so that a run cut short by the keyboard interrupt can
-// leave a file of whole lines, also when the interrupt comes in the middle
-// of a write. A block that cannot be handed on makes the buffer fail: what
-// follows is dropped, and the writer stops at the next row.
+// A block that cannot be handed on makes the buffer fail: what follows is
+// dropped, and the writer stops at the next row.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -43,9 +39,7 @@ class ProgramBuffer {
   }
 
   // Everything appended so far ends with a line feed.
-  // The release order keeps the bytes ahead of the count for the interrupt
-  // handler, which runs on this same thread.
-  void markWholeLines() { wholeLines_.store(static_cast<std::size_t>(end_ - data_), std::memory_order_release); }
+  void markWholeLines() { wholeLines_ = static_cast<std::size_t>(end_ - data_); }
 
   // Hands on everything appended so far.
   void flush();
@@ -66,19 +60,8 @@ class ProgramBuffer {
   // the other.
   virtual bool deliverPieces(const iovec* pieces, std::size_t count);
 
-  // For the interrupt handler, which runs on this thread: the gathered
-  // bytes, where the last whole line among them ends, and how many bytes
-  // came before them (handed on already). While a block is being handed on
-  // it is still among the gathered bytes.
-  const char* data() const { return data_; }
-  std::size_t wholeLineBytes() const { return wholeLines_.load(std::memory_order_acquire); }
-  std::uint64_t handedOnBytes() const { return handedOn_.load(std::memory_order_acquire); }
-  // While pieces held elsewhere are handed on: they, after the bytes handed
-  // on, and none gathered here; else `count` is 0.
-  const iovec* handedPieces(std::size_t& count) const {
-    count = pieceCount_.load(std::memory_order_acquire);
-    return pieces_.load(std::memory_order_acquire);
-  }
+  // How many bytes were handed on before the block or pieces now handed on.
+  std::uint64_t handedOnBytes() const { return handedOn_; }
 
  private:
   void makeRoom(std::size_t size);
@@ -90,10 +73,8 @@ class ProgramBuffer {
   char* data_;
   char* end_;
   char* capacityEnd_;
-  std::atomic<std::size_t> wholeLines_{0};
-  std::atomic<std::uint64_t> handedOn_{0};
-  std::atomic<const iovec*> pieces_{nullptr};
-  std::atomic<std::size_t> pieceCount_{0};
+  std::size_t wholeLines_ = 0;
+  std::uint64_t handedOn_ = 0;
   bool failed_ = false;
 };
 
