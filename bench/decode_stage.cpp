@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "engrave/png_setup.h"
+#include "picture/png_setup.h"
 #include "program_size_file.h"
 
 namespace vemo::bench {

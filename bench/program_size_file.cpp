@@ -6,7 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "engrave/program_buffer.h"
+#include "system/program_buffer.h"
 
 namespace vemo::bench {
 

@@ -14,7 +14,7 @@
 #include <random>
 #include <string>
 
-#include "engrave/image_library.h"
+#include "picture/image_library.h"
 #include "support/bmp_builder.h"
 #include "support/memory_file.h"
 

@@ -40,7 +40,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "engrave/image_library.h"
+#include "picture/image_library.h"
 #include "support/images.h"
 #include "support/picture_makers.h"
 #include "support/bmp_builder.h"

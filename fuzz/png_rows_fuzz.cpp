@@ -26,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-#include "engrave/image_library.h"
+#include "picture/image_library.h"
 #include "support/memory_file.h"
 #include "support/png_builder.h"
 

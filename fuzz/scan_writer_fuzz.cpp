@@ -15,9 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "engrave/scan_geometry.h"
-#include "engrave/scan_writer.h"
-#include "engrave/settings_check.h"
+#include "gcode/scan_geometry.h"
+#include "raster/board_turn.h"
+#include "gcode/scan_writer.h"
+#include "support/program_writing.h"
+#include "gcode/settings_check.h"
 #include "support/rasters.h"
 #include "support/scan_reference.h"
 #include "support/string_program.h"
@@ -102,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string expected = vemo::testing::referenceProgram(raster, s, o);
   vemo::prepareRaster(raster, o);
   vemo::testing::StringProgram program;
-  vemo::writeMachineProgram(raster, s, o, program);
+  vemo::testing::writeMachineProgram(raster, s, o, program);
   const std::string& written = program.text();
   if (written != expected) {
     std::size_t at = 0;

@@ -8,11 +8,11 @@
 #include <iostream>
 #include <random>
 
-#include "engrave/bmp_rows.h"
-#include "engrave/image_library.h"
-#include "engrave/image_reader.h"
-#include "engrave/library_reader.h"
-#include "engrave/quiet_output.h"
+#include "picture/bmp_rows.h"
+#include "picture/image_library.h"
+#include "picture/image_reader.h"
+#include "picture/library_reader.h"
+#include "system/quiet_output.h"
 #include "support/bmp_builder.h"
 #include "support/process.h"
 #include "support/rasters.h"

@@ -31,7 +31,7 @@
 #include <set>
 #include <sstream>
 
-#include "engrave/image_reader.h"
+#include "picture/image_reader.h"
 #include "support/picture_makers.h"
 #include "support/process.h"
 #include "support/rasters.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "engrave/image_reader.h"
+#include "picture/image_reader.h"
 #include "settings/settings.h"
 #include "support/process.h"
 #include "support/scan_reference.h"

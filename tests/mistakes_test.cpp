@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "engrave/image_reader.h"
+#include "picture/image_reader.h"
 #include "settings/options.h"
 #include "settings/settings.h"
 #include "support/bmp_builder.h"

@@ -9,7 +9,7 @@
 
 #include <sys/stat.h>
 
-#include "engrave/image_reader.h"
+#include "picture/image_reader.h"
 #include "settings/options.h"
 #include "settings/settings.h"
 #include "support/images.h"

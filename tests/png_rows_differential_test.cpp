@@ -14,9 +14,9 @@
 #include <iostream>
 #include <map>
 
-#include "engrave/image_library.h"
-#include "engrave/image_reader.h"
-#include "engrave/quiet_output.h"
+#include "picture/image_library.h"
+#include "picture/image_reader.h"
+#include "system/quiet_output.h"
 #include "support/png_variants.h"
 #include "support/process.h"
 #include "support/scan_reference.h"

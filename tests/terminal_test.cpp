@@ -12,8 +12,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "engrave/binary_raster.h"
-#include "engrave/scan_writer.h"
+#include "raster/binary_raster.h"
+#include "gcode/scan_writer.h"
 #include "support/images.h"
 #include "support/process.h"
 #include "support/program_start.h"

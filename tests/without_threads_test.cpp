@@ -1,6 +1,6 @@
 // Where no thread can be started, the converter makes the same program on
 // its own thread: the row bands, the row placer beside the PNG decoder, the
-// page filler and the column tables all give way.
+// page filler and the column texts all give way.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -32,7 +32,7 @@ GreyRows wanderingRuns(std::uint32_t width, std::uint32_t height) {
   return rows;
 }
 
-// Plain rows, and sweeps both ways, whose right-to-left column table is
+// Plain rows, and sweeps both ways, whose right-to-left column texts are
 // made on a thread of its own.
 TEST(WithoutThreads, TheProgramIsTheSame) {
   for (const char* options : {"", "sweep = trimmed\ndirection = both\nskip blank = 10\n"}) {

@@ -1,7 +1,7 @@
 #include "inspect/artwork_reader.h"
 
-#include "engrave/image_library.h"
-#include "engrave/image_reader.h"
+#include "picture/image_library.h"
+#include "picture/image_reader.h"
 
 namespace vemo::inspect {
 

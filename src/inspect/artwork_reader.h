@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "engrave/binary_raster.h"
+#include "raster/binary_raster.h"
 
 namespace vemo::inspect {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engrave/binary_raster.h"
+#include "raster/binary_raster.h"
 
 namespace vemo::inspect {
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "engrave/image_library.h"
+#include "picture/image_library.h"
 
 namespace vemo::inspect {
 

@@ -1,6 +1,6 @@
 #include "inspect/expected_burn.h"
 
-#include "engrave/scan_geometry.h"
+#include "gcode/scan_geometry.h"
 
 namespace vemo::inspect {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engrave/scan_geometry.h"
+#include "gcode/scan_geometry.h"
 
 namespace vemo::inspect {
 namespace {

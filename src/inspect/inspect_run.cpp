@@ -1,4 +1,5 @@
 #include "inspect/inspect_run.h"
+#include "raster/board_turn.h"
 
 #include <charconv>
 #include <cmath>
@@ -8,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "engrave/files.h"
-#include "engrave/image_library.h"
-#include "engrave/scan_geometry.h"
-#include "engrave/scan_writer.h"
-#include "engrave/settings_check.h"
+#include "system/files.h"
+#include "picture/image_library.h"
+#include "gcode/scan_geometry.h"
+#include "gcode/scan_writer.h"
+#include "gcode/settings_check.h"
 #include "inspect/artwork_check.h"
 #include "inspect/artwork_reader.h"
 #include "inspect/burn_record.h"

@@ -4,7 +4,7 @@
 
 #include <FreeImage.h>
 
-#include "engrave/scan_geometry.h"
+#include "gcode/scan_geometry.h"
 #include "inspect/artwork_check.h"
 #include "inspect/artwork_reader.h"
 #include "inspect/expected_burn.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engrave/scan_geometry.h"
+#include "gcode/scan_geometry.h"
 
 namespace vemo::inspect {
 namespace {

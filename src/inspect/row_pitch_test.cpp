@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engrave/scan_geometry.h"
+#include "gcode/scan_geometry.h"
 #include "numtext/numtext.h"
 
 namespace vemo::inspect {

@@ -4,9 +4,9 @@
 
 #include <stdexcept>
 
-#include "engrave/bmp_rows.h"
-#include "engrave/library_reader.h"
-#include "engrave/picture_file.h"
+#include "picture/bmp_rows.h"
+#include "picture/library_reader.h"
+#include "picture/picture_file.h"
 #include "support/rasters.h"
 
 namespace vemo::testing {
@@ -105,7 +105,8 @@ std::string bmpFileOf(const BmpPicture& picture, const BmpLayout& layout) {
 
 BmpComparison compareBmpReaders(const char* path) {
   BmpRows rows = readBmpRows(path, {});
-  RasterReading library = readWithLibrary(path, FIF_BMP, {});
+  PictureFile loaded(path);
+  RasterReading library = readWithLibrary(loaded, FIF_BMP, {});
   const bool libraryRead = library.outcome == RasterReading::kRead;
   BmpComparison result{BmpComparison::kDiffer, "", libraryRead, std::move(library.raster)};
   // The rows reader is chosen without the library: it must find the format

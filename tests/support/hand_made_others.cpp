@@ -11,7 +11,7 @@
 
 #include <zlib.h>
 
-#include "engrave/quiet_output.h"
+#include "system/quiet_output.h"
 
 namespace vemo::testing::made {
 

@@ -10,7 +10,7 @@
 
 #include <zlib.h>
 
-#include "engrave/quiet_output.h"
+#include "system/quiet_output.h"
 
 namespace vemo::testing::made {
 

@@ -8,7 +8,7 @@
 
 #include <zlib.h>
 
-#include "engrave/quiet_output.h"
+#include "system/quiet_output.h"
 
 #include "support/made_picture_parts.h"
 

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "engrave/library_reader.h"
-#include "engrave/picture_file.h"
-#include "engrave/png_rows.h"
+#include "picture/library_reader.h"
+#include "picture/picture_file.h"
+#include "picture/png_rows.h"
 
 namespace vemo::testing {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engrave/binary_raster.h"
+#include "raster/binary_raster.h"
 #include "support/rasters.h"
 
 namespace vemo::testing {

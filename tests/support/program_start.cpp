@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engrave/scan_writer.h"
+#include "support/program_writing.h"
 #include "support/rasters.h"
 #include "support/string_program.h"
 #include "support/transcript.h"

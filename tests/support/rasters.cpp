@@ -1,26 +1,25 @@
 #include "support/rasters.h"
 
-#include <FreeImage.h>
-
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 namespace vemo::testing {
 
 BinaryRaster rasterOf(const std::vector<std::string>& rows) {
-  unsigned height = static_cast<unsigned>(rows.size());
-  unsigned width = rows.empty() ? 0 : static_cast<unsigned>(rows.front().size());
-  FIBITMAP* bitmap = FreeImage_Allocate(static_cast<int>(width), static_cast<int>(height), 1);
-  if (!bitmap) throw std::runtime_error("cannot allocate a raster");
-  for (unsigned y = 0; y < height; ++y) {
+  const auto height = static_cast<std::uint32_t>(rows.size());
+  const auto width = rows.empty() ? 0u : static_cast<std::uint32_t>(rows.front().size());
+  std::optional<BinaryRaster> raster = BinaryRaster::blank(width, height);
+  if (!raster) throw std::runtime_error("cannot allocate a raster");
+  for (std::uint32_t y = 0; y < height; ++y) {
     if (rows[y].size() != width) throw std::invalid_argument("rows of unequal width");
-    for (unsigned x = 0; x < width; ++x) {
-      BYTE bit = rows[y][x] == '1' ? 1 : 0;
-      FreeImage_SetPixelIndex(bitmap, x, y, &bit);
-    }
+    for (std::uint32_t x = 0; x < width; ++x)
+      if (rows[y][x] == '1') raster->line(y)[x / 8] |= static_cast<std::uint8_t>(0x80u >> (x % 8));
   }
-  return BinaryRaster(bitmap);
+  return std::move(*raster);
 }
+
+int pixelOf(const BinaryRaster& raster, std::uint32_t x, std::uint32_t y) { return (raster.line(y)[x / 8] >> (7 - x % 8)) & 1; }
 
 std::string rasterDifference(const BinaryRaster& rows, const BinaryRaster& library) {
   if (rows.width() != library.width() || rows.height() != library.height())

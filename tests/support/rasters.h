@@ -2,14 +2,19 @@
 // '1' for lit and anything else for dark.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "engrave/binary_raster.h"
+#include "raster/binary_raster.h"
 
 namespace vemo::testing {
 
 BinaryRaster rasterOf(const std::vector<std::string>& rows);
+
+// Pixel (x, y) of a raster, 0 or 1, read from its row's bits; the raster
+// must hold it.
+int pixelOf(const BinaryRaster& raster, std::uint32_t x, std::uint32_t y);
 
 // Where two rasters differ: "" when they have the same size and the same
 // bytes in every row, the padding after the last column included.

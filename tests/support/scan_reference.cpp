@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "numtext/numtext.h"
+#include "support/rasters.h"
 
 namespace vemo::testing {
 namespace {
@@ -28,9 +29,8 @@ struct Board {
     if (x < 0 || y < 0 || x >= width || y >= height) return;
     if (options.mirror == Mirror::kX) x = width - 1 - x;
     if (options.mirror == Mirror::kY) y = height - 1 - y;
-    std::uint8_t value;
-    if (raster.pixel(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), value))
-      into = static_cast<std::int8_t>(options.negative ? 1 - value : value);
+    const int value = pixelOf(raster, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+    into = static_cast<std::int8_t>(options.negative ? 1 - value : value);
   }
 };
 

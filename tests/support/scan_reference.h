@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engrave/binary_raster.h"
+#include "raster/binary_raster.h"
 #include "settings/options.h"
 #include "settings/settings.h"
 

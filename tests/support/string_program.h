@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engrave/program_buffer.h"
+#include "system/program_buffer.h"
 
 namespace vemo::testing {
 

@@ -1,0 +1,3 @@
+#include "convert/run.h"
+
+int main(int argc, char** argv) { return vemo::runConverter(argc, argv); }

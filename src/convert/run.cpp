@@ -1,0 +1,159 @@
+#include "convert/run.h"
+#include "raster/board_turn.h"
+
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "convert/causes.h"
+#include "convert/console.h"
+#include "convert/help.h"
+#include "convert/paths.h"
+#include "convert/reports.h"
+#include "convert/run_end.h"
+#include "convert/signals.h"
+#include "convert/warnings.h"
+#include "gcode/texts_ahead.h"
+#include "system/files.h"
+#include "picture/image_library.h"
+#include "picture/image_reader.h"
+#include "system/output_file.h"
+#include "gcode/scan_writer.h"
+#include "gcode/writer_memory.h"
+#include "gcode/settings_check.h"
+#include "settings/options.h"
+#include "settings/settings.h"
+
+namespace vemo {
+namespace {
+
+SettingsFile loadSettings() {
+  consoleLine("Reading parameters file Vemo.cfg");
+  SettingsReading reading = readSettings(kSettingsFileName);
+  if (!reading.file) stopRun(RunStop::kSettingsUnreadable, {}, settingsFileCause(reading.problem));
+  return std::move(*reading.file);
+}
+
+// VemoOptions.cfg, when the working folder has one.
+Options loadOptions() {
+  std::optional<OptionsReading> reading = readOptionsFile(kOptionsFileName);
+  if (!reading) return {};
+  consoleLine("Reading options file VemoOptions.cfg");
+  if (const std::optional<OptionsProblem>& problem = reading->problem) {
+    const std::string cause = optionsCause(*problem);
+    switch (problem->kind) {
+      case OptionsProblem::kUnreadable:
+        stopRun(RunStop::kOptionsUnreadable, {}, cause);
+      case OptionsProblem::kUnknownKey:
+        stopRun(RunStop::kUnknownOption, problem->key, cause);
+      case OptionsProblem::kBadValue:
+        stopRun(RunStop::kInvalidOption, problem->key, cause);
+      case OptionsProblem::kRepeatedKey:
+        stopRun(RunStop::kRepeatedOption, problem->key, cause);
+    }
+  }
+  return reading->options;
+}
+
+// Settings that would read or write another file than the one named, or
+// put infinite or not-a-number coordinates into the program, stop the run
+// before anything is loaded or written.
+void refuseUnusable(std::optional<UnusableSetting> unusable, const SettingsFile& file) {
+  if (!unusable) return;
+  const std::string cause = unusableSettingCause(*unusable, file);
+  switch (*unusable) {
+    case UnusableSetting::kImageFolder:
+      stopRun(RunStop::kInvalidImageFolder, {}, cause);
+    case UnusableSetting::kOutputFolder:
+      stopRun(RunStop::kInvalidOutputFolder, {}, cause);
+    case UnusableSetting::kDpi:
+      stopRun(RunStop::kInvalidDpi, {}, cause);
+    case UnusableSetting::kOverscan:
+      stopRun(RunStop::kInvalidOverscan, {}, cause);
+    case UnusableSetting::kXCompensation:
+      stopRun(RunStop::kInvalidXCompensation, {}, cause);
+  }
+}
+
+void warnAll(const std::vector<std::string>& warnings) {
+  for (const std::string& warning : warnings) standardErrorLine("warning: " + warning);
+}
+
+// The column texts are made while the rows are read.
+BinaryRaster loadBinaryRaster(const RunPaths& paths, const SettingsFile& file, const Options& options,
+                              ColumnTextsAhead& tables) {
+  const Settings& settings = file.settings;
+  RasterReading reading = readBinaryRaster(paths.imagePath, writerMemory(settings, options),
+                                           [&tables](std::uint32_t width) { tables.start(width); });
+  if (reading.outcome == RasterReading::kFormatUnknown)
+    stopRun(RunStop::kImageFormatUnknown, {}, pictureCause(paths.imagePath, reading));
+  if (reading.outcome == RasterReading::kUnreadable)
+    stopRun(RunStop::kImageUnreadable, {}, pictureCause(paths.imagePath, reading));
+  if (reading.outcome == RasterReading::kLibraryMissing) stopRun(RunStop::kImageLibraryMissing, imageLibraryFailure());
+  printImageReport(reading.raster, settings);
+  prepareRaster(reading.raster, options);
+  refuseUnusable(findUnusableGeometry(settings, reading.raster.width(), reading.raster.height()), file);
+  warnAll(pictureWarnings(paths.imagePath, reading.raster, reading.recorded, file, options));
+  return std::move(reading.raster);
+}
+
+void writeProgram(const BinaryRaster& raster, const Settings& settings, const Options& options,
+                  ColumnTextsAhead& tables, const RunPaths& paths) {
+  consoleLine("Converting to G-code");
+  // Creating the program would empty the picture it is made from.
+  if (sameFile(paths.imagePath, paths.outputPath))
+    stopRun(RunStop::kOutputWouldOverwriteImage, {},
+            paths.outputPath + ": is the picture " + paths.imagePath + " itself; writing the program would destroy it");
+  OutputFile program;
+  if (!program.create(paths.outputPath))
+    stopRun(RunStop::kOutputNotCreatable, {}, programCause(paths.outputPath, program.createError()));
+  writeMachineProgram(raster, settings, options, tables, program);
+  if (!program.finish()) stopRun(RunStop::kOutputWriteFailed);
+}
+
+int runStages(int argc, const char* const* argv) {
+  if (const std::optional<std::string> help = helpAskedFor(argc, argv)) {
+    consoleWrite(*help);
+    return 0;
+  }
+  clearConsole();
+  consoleLine("PCB raster to G-code converter");
+  consoleLine("");
+  const std::string argumentText = joinArguments(argc, argv);
+  if (argumentText.empty())
+    stopRun(RunStop::kFilenameMissing, {}, "no picture named: vemo IMAGE converts IMAGE (vemo --help tells more)");
+
+  const SettingsFile file = loadSettings();
+  const Settings& settings = file.settings;
+  const Options options = loadOptions();
+  const RunPaths paths = formPaths(argumentText, settings);
+  printSettingsReport(paths, settings);
+  printOptionsReport(options);
+  refuseUnusable(findUnusableSetting(settings), file);
+  warnAll(settingsWarnings(file));
+
+  ColumnTextsAhead tables(settings, options);
+  BinaryRaster raster = loadBinaryRaster(paths, file, options, tables);
+  writeProgram(raster, settings, options, tables, paths);
+  consoleLine("Conversion done!");
+  consoleLine("");
+  raster.release();
+  consoleLine("Press any key to exit");
+  waitForKey();
+  return 0;
+}
+
+}  // namespace
+
+int runConverter(int argc, const char* const* argv) {
+  installSignalHandlers();
+  try {
+    return runStages(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // An open program file was removed on the way out: it is incomplete.
+    stopRun(RunStop::kOutOfMemory);
+  }
+}
+
+}  // namespace vemo

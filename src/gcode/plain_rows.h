@@ -1,0 +1,69 @@
+// The rows as the program has always swept them: every scanned row from X0
+// to the sweep end, left to right, then back to X0 on the row above.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "raster/binary_raster.h"
+#include "gcode/column_texts.h"
+#include "system/program_buffer.h"
+#include "gcode/row_bands.h"
+#include "gcode/row_runs.h"
+#include "gcode/row_text.h"
+#include "gcode/scan_geometry.h"
+#include "settings/settings.h"
+
+namespace vemo {
+
+class PlainRows final : public BandWork {
+ public:
+  // `columns`: the left-to-right table of the raster's columns.
+  PlainRows(const BinaryRaster& raster, const Settings& settings, const ScanGeometry& geometry,
+            const Banding& banding, ColumnTexts columns);
+
+  // Every scanned row once.
+  void writePass(ProgramBuffer& out);
+
+  void survey(RowBand& band, unsigned worker) override;
+  void order(RowBand&) override {}
+  void format(RowBand& band, unsigned worker) override;
+
+ private:
+  struct Worker {
+    explicit Worker(const PlainRows& rows) : runs(rows.raster_, rows.yCompensation_) {}
+    RowRuns runs;
+    std::vector<std::uint64_t> bits;  // of the row last surveyed
+  };
+
+  // A row's runs text, with the power text joined to its burning moves.
+  char* writeRuns(char* at, const RowRuns::Found& found) const;
+  // The same held apart from a long power text.
+  void buildMarkedText(const RowRuns::Found& found);
+  char* writeSweepEnd(char* at, std::int64_t y) const;
+  std::size_t sweepEndRoom() const;
+  std::size_t rowRoom(std::size_t pairs) const;
+
+  const BinaryRaster& raster_;
+  const std::int8_t yCompensation_;
+  const std::uint32_t width_, height_;
+  const RowRange rows_;
+  const ScanGeometry geometry_;
+  const std::string burnSuffix_;
+  const bool powerJoined_;
+  const ColumnTexts columns_;
+  const std::size_t runRoom_;
+  const Banding banding_;
+  std::string rowEndText_;  // a run closed by the row's end
+  std::string sweepEnd_;    // from the sweep's end to the next row's "Y"
+  std::vector<Worker> workers_;
+
+  // One row after the other: a row of the same runs as the one before it
+  // has the same text.
+  RowText text_;
+  std::vector<std::uint64_t> textRuns_;
+  bool textValid_ = false;
+};
+
+}  // namespace vemo

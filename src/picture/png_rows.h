@@ -1,0 +1,36 @@
+// A PNG read one row at a time straight into the one-bit raster, keeping
+// nothing of the picture but its bits: a fraction of the time and memory of
+// loading it whole.
+//
+// The image library decodes PNG with the system's libpng; this reader asks
+// libpng for exactly the same transformations (gamma correction included),
+// so that the decoded samples are the library's, and then applies the
+// library's reduction to one bit: grey values from 127 lit, colours by the
+// library's luminance, 16-bit samples by their top byte, one-bit pictures
+// with their stored bits, alpha and transparency ignored.
+#pragma once
+
+#include <optional>
+
+#include "raster/binary_raster.h"
+#include "system/memory.h"
+#include "picture/raster_width.h"
+#include "picture/recorded_resolution.h"
+
+namespace vemo {
+
+struct PngRows {
+  enum Outcome {
+    kRead,      // the raster, as the library path gives it
+    kRefused,   // libpng stopped with an error: damaged (the library path decides)
+    kTooLarge,  // the one-bit raster and `beside` do not fit in memory
+    kNotMine,   // not a PNG, or memory ran out: for the library path
+  };
+  Outcome outcome;
+  BinaryRaster raster;
+  std::optional<RecordedResolution> recorded{};  // kRead: what the file records
+};
+
+PngRows readPngRows(const char* path, const MemoryBeside& beside, const OnRasterWidth& onWidth = {});
+
+}  // namespace vemo

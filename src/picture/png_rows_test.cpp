@@ -1,0 +1,296 @@
+// The rows reader's reduction to one bit against the library path's, for
+// every input value of every colour type where the values can be counted
+// (all 2^24 colours in one picture) and by thorough samples where they
+// cannot (16-bit colour): the two must give the same raster, bit for bit.
+#include "picture/png_rows.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+#include "picture/image_library.h"
+#include "system/quiet_output.h"
+#include "support/png_builder.h"
+#include "support/process.h"
+#include "support/rasters.h"
+
+namespace vemo::testing {
+namespace {
+
+// The picture in `png` read by both readers.
+ReaderComparison bothReaders(const ScratchDir& dir, const std::string& png) {
+  const std::string path = dir / "sweep.png";
+  writeFile(path, png);
+  useImageLibrary();
+  QuietOutput quiet;
+  return compareReaders(path.c_str());
+}
+
+// Both readers must read `png`, to the same raster, and it must have lit and
+// dark pixels (else the sweep proves little).
+::testing::AssertionResult readsAsTheLibrary(const ScratchDir& dir, const std::string& png) {
+  const ReaderComparison comparison = bothReaders(dir, png);
+  if (comparison.verdict == ReaderComparison::kDiffer) return ::testing::AssertionFailure() << comparison.difference;
+  if (comparison.verdict != ReaderComparison::kBothRead) return ::testing::AssertionFailure() << "not read by both";
+  if (const std::string kind = oneKindOnly(comparison.library); !kind.empty())
+    return ::testing::AssertionFailure() << kind;
+  return ::testing::AssertionSuccess();
+}
+
+std::string withChunks(const PngPicture& picture, std::vector<PngChunk> before) {
+  return pngFileOf(picture, PngLayout().chunksBefore(std::move(before)).compression(1));
+}
+
+class Dice {
+ public:
+  unsigned below(unsigned n) { return static_cast<unsigned>(generator_() % n); }
+
+ private:
+  std::mt19937 generator_{7};
+};
+
+// Grey of 1, 2, 4 and 8 bits: every value, without transparency and with
+// each value transparent in turn (libpng then expands the samples to 8
+// bits for the library); 16 bits: every value, and transparency (which
+// makes the library's picture 16-bit RGBA) at values around the threshold.
+TEST(PngRowsReduction, GreyOfEveryDepthAtEveryValue) {
+  ScratchDir dir;
+  for (int depth : {1, 2, 4, 8}) {
+    const unsigned values = 1u << depth;
+    PngPicture picture(values, 2, kPngGrey, depth);
+    for (unsigned v = 0; v < values; ++v) picture.setSample(v, 0, 0, v), picture.setSample(v, 1, 0, values - 1 - v);
+    EXPECT_TRUE(readsAsTheLibrary(dir, withChunks(picture, {}))) << "depth " << depth;
+    for (unsigned t = 0; t < values; ++t)
+      EXPECT_TRUE(readsAsTheLibrary(dir, withChunks(picture, {{"tRNS", bigEndian(t, 2)}})))
+          << "depth " << depth << ", value " << t << " transparent";
+  }
+  PngPicture deep(256, 256, kPngGrey, 16);
+  for (unsigned v = 0; v < 65536; ++v) deep.setSample(v % 256, v / 256, 0, v);
+  EXPECT_TRUE(readsAsTheLibrary(dir, withChunks(deep, {}))) << "16 bits";
+  for (unsigned t : {0u, 255u, 256u, 32511u, 32512u, 32767u, 65535u})
+    EXPECT_TRUE(readsAsTheLibrary(dir, withChunks(deep, {{"tRNS", bigEndian(t, 2)}})))
+        << "16 bits, " << t << " transparent";
+}
+
+// All 2^24 colours in one 4096 x 4096 picture, row y holding red y / 16:
+// the luminance rule and its sixteen colours exactly on the threshold. With
+// a transparent colour the library's picture is 32-bit RGBA instead.
+TEST(PngRowsReduction, EveryRgbColour) {
+  ScratchDir dir;
+  PngPicture picture(4096, 4096, kPngRgb, 8);
+  for (std::uint32_t y = 0; y < 4096; ++y) {
+    std::uint8_t* row = picture.row(y);
+    for (std::uint32_t x = 0; x < 4096; ++x) {
+      const std::uint32_t colour = y << 12 | x;
+      row[3 * x] = static_cast<std::uint8_t>(colour >> 16);
+      row[3 * x + 1] = static_cast<std::uint8_t>(colour >> 8);
+      row[3 * x + 2] = static_cast<std::uint8_t>(colour);
+    }
+  }
+  EXPECT_TRUE(readsAsTheLibrary(dir, withChunks(picture, {})));
+  EXPECT_TRUE(readsAsTheLibrary(
+      dir, withChunks(picture, {{"tRNS", bigEndian(176, 2) + bigEndian(108, 2) + bigEndian(164, 2)}})))
+      << "with a transparent colour";
+}
+
+// Grey and alpha of 8 bits: every pair. Of 16 bits: every grey with alphas
+// at the extremes and the middle, every alpha with greys around the
+// threshold, and random pairs.
+TEST(PngRowsReduction, EveryGreyAlphaPair) {
+  ScratchDir dir;
+  PngPicture pairs(256, 256, kPngGreyAlpha, 8);
+  for (unsigned g = 0; g < 256; ++g)
+    for (unsigned a = 0; a < 256; ++a) pairs.setSample(g, a, 0, g), pairs.setSample(g, a, 1, a);
+  EXPECT_TRUE(readsAsTheLibrary(dir, withChunks(pairs, {}))) << "8 bits";
+
+  Dice dice;
+  const unsigned alphas[] = {0, 1, 255, 256, 32767, 32768, 65534, 65535};
+  const unsigned greys[] = {0, 32511, 32512, 32767, 32768, 33023, 65535, 1};
+  PngPicture deep(65536, 32, kPngGreyAlpha, 16);
+  for (std::uint32_t v = 0; v < 65536; ++v) {
+    for (std::uint32_t k = 0; k < 8; ++k) {
+      deep.setSample(v, k, 0, v), deep.setSample(v, k, 1, alphas[k]);
+      deep.setSample(v, 8 + k, 0, greys[k]), deep.setSample(v, 8 + k, 1, v);
+    }
+    for (std::uint32_t k = 16; k < 32; ++k)
+      deep.setSample(v, k, 0, dice.below(65536)), deep.setSample(v, k, 1, dice.below(65536));
+  }
+  EXPECT_TRUE(readsAsTheLibrary(dir, withChunks(deep, {}))) << "16 bits";
+}
+
+// Colours for the columns of a sweep: the sixteen on the threshold, the
+// extremes, every colour whose weighted sum lies within one blue step of the
+// threshold taken at an even stride, and random colours for the rest.
+std::vector<std::uint32_t> sampleColours(std::size_t count, Dice& dice) {
+  std::vector<std::uint32_t> colours = coloursOnTheThreshold();
+  colours.push_back(0x000000);
+  colours.push_back(0xffffff);
+  std::vector<std::uint32_t> near;
+  for (unsigned r = 0; r < 256; ++r)
+    for (unsigned g = 0; g < 256; ++g)
+      for (unsigned b = 0; b < 256; ++b) {
+        const long sum = 2126L * r + 7152L * g + 722L * b;
+        if (sum != 1265000 && sum >= 1265000 - 722 && sum <= 1265000 + 722) near.push_back(r << 16 | g << 8 | b);
+      }
+  const std::size_t wanted = count / 2;
+  for (std::size_t i = 0; i < wanted && i < near.size(); ++i) colours.push_back(near[i * near.size() / wanted]);
+  while (colours.size() < count) colours.push_back(dice.below(1u << 24));
+  return colours;
+}
+
+// RGBA of 8 bits: 4096 colours (the threshold's among them), each at every
+// alpha; alpha never counts.
+TEST(PngRowsReduction, RgbaAtEveryAlpha) {
+  ScratchDir dir;
+  Dice dice;
+  const std::vector<std::uint32_t> colours = sampleColours(4096, dice);
+  PngPicture picture(4096, 256, kPngRgba, 8);
+  for (std::uint32_t x = 0; x < 4096; ++x)
+    for (std::uint32_t a = 0; a < 256; ++a) {
+      for (int c = 0; c < 3; ++c) picture.setSample(x, a, c, (colours[x] >> (16 - 8 * c)) & 0xff);
+      picture.setSample(x, a, 3, a);
+    }
+  EXPECT_TRUE(readsAsTheLibrary(dir, withChunks(picture, {})));
+}
+
+// RGB and RGBA of 16 bits, by their top bytes: each channel through all
+// 65536 values with the others random, the sample colours of the 8-bit
+// sweeps as top bytes with random low bytes, and random colours; RGB also
+// with a transparent colour (the library's picture is then 16-bit RGBA).
+TEST(PngRowsReduction, DeepColourSamples) {
+  ScratchDir dir;
+  Dice dice;
+  const std::vector<std::uint32_t> colours = sampleColours(2048, dice);
+  for (int colourType : {kPngRgb, kPngRgba}) {
+    PngPicture picture(65536, 48, colourType, 16);
+    const int channels = picture.channels();
+    for (std::uint32_t v = 0; v < 65536; ++v) {
+      for (std::uint32_t y = 0; y < 12; ++y) {
+        for (int c = 0; c < channels; ++c) picture.setSample(v, y, c, dice.below(65536));
+        picture.setSample(v, y, static_cast<int>(y / 4), v);
+      }
+      for (std::uint32_t y = 12; y < 32; ++y) {
+        const std::uint32_t colour = colours[(v * 20 + y - 12) % colours.size()];
+        for (int c = 0; c < 3; ++c)
+          picture.setSample(v, y, c, ((colour >> (16 - 8 * c)) & 0xff) << 8 | dice.below(256));
+        if (channels == 4) picture.setSample(v, y, 3, dice.below(65536));
+      }
+      for (std::uint32_t y = 32; y < 48; ++y)
+        for (int c = 0; c < channels; ++c) picture.setSample(v, y, c, dice.below(65536));
+    }
+    EXPECT_TRUE(readsAsTheLibrary(dir, withChunks(picture, {}))) << "colour type " << colourType;
+    if (colourType == kPngRgb) {
+      const std::string transparent = bigEndian(picture.sample(5, 40, 0), 2) + bigEndian(picture.sample(5, 40, 1), 2) +
+                                      bigEndian(picture.sample(5, 40, 2), 2);
+      EXPECT_TRUE(readsAsTheLibrary(dir, withChunks(picture, {{"tRNS", transparent}}))) << "with a transparent colour";
+    }
+  }
+}
+
+struct PaletteKind {
+  const char* name;
+  std::function<std::vector<std::uint32_t>(unsigned entries, Dice&)> colours;
+  int repeats;  // random kinds are drawn several times
+};
+
+std::vector<std::uint32_t> greys(unsigned entries, const std::function<unsigned(unsigned)>& level) {
+  std::vector<std::uint32_t> colours;
+  for (unsigned i = 0; i < entries; ++i) colours.push_back(level(i) * 0x010101u);
+  return colours;
+}
+
+// Palettes of every depth: every index, ascending in one row and descending
+// in the other, with no transparency, one entry's, and every entry's. Grey
+// ramps upwards and downwards (at 8 bits the library takes the identity
+// ramps for grey pictures of their own), shuffled greys, colours, the
+// colours on the threshold, and palettes shorter than the indices used:
+// past its end an index shows the library's defaults, a grey ramp in an 8-bit
+// picture and black in a 4-bit one. A one-bit picture without transparency
+// keeps its stored bits, whatever the palette shows.
+TEST(PngRowsReduction, PalettesOfEveryDepth) {
+  const std::vector<PaletteKind> kinds = {
+      {"grey ramp", [](unsigned n, Dice&) { return greys(n, [n](unsigned i) { return i * 255 / (n - 1); }); }, 1},
+      {"identity greys", [](unsigned n, Dice&) { return greys(n, [](unsigned i) { return i; }); }, 1},
+      {"inverted ramp", [](unsigned n, Dice&) { return greys(n, [n](unsigned i) { return 255 - i * 255 / (n - 1); }); },
+       1},
+      {"inverted identity", [](unsigned n, Dice&) { return greys(n, [n](unsigned i) { return n - 1 - i; }); }, 1},
+      {"shuffled greys", [](unsigned n, Dice& dice) { return greys(n, [&dice](unsigned) { return dice.below(256); }); },
+       16},
+      {"colours",
+       [](unsigned n, Dice& dice) {
+         std::vector<std::uint32_t> c;
+         for (unsigned i = 0; i < n; ++i) c.push_back(dice.below(1u << 24));
+         return c;
+       },
+       16},
+      {"colours on the threshold and one step above",
+       [](unsigned n, Dice&) {
+         const std::vector<std::uint32_t> ties = coloursOnTheThreshold();
+         std::vector<std::uint32_t> c;
+         for (unsigned i = 0; i < n; ++i) c.push_back(ties[i % 16] + (i / 16 % 2 ? 0x000001u : 0));
+         return c;
+       },
+       1},
+      {"one white entry", [](unsigned, Dice&) { return std::vector<std::uint32_t>{0xffffff}; }, 1},
+      {"half the entries, white",
+       [](unsigned n, Dice&) { return std::vector<std::uint32_t>(std::max(1u, n / 2), 0xffffff); }, 1},
+      {"three dark entries",
+       [](unsigned, Dice&) {
+         return std::vector<std::uint32_t>{0x101010, 0x202020, 0x7e7e7e};
+       },
+       1},
+      {"100 dark entries", [](unsigned, Dice&) { return std::vector<std::uint32_t>(100, 0x202020); }, 1},
+  };
+  ScratchDir dir;
+  Dice dice;
+  for (int depth : {1, 2, 4, 8}) {
+    const unsigned indices = 1u << depth;
+    PngPicture picture(indices, 2, kPngPalette, depth);
+    for (unsigned i = 0; i < indices; ++i) picture.setSample(i, 0, 0, i), picture.setSample(i, 1, 0, indices - 1 - i);
+    for (const PaletteKind& kind : kinds)
+      for (int repeat = 0; repeat < kind.repeats; ++repeat) {
+        std::vector<std::uint32_t> colours = kind.colours(indices, dice);
+        colours.resize(std::min<std::size_t>(colours.size(), indices));
+        for (std::size_t transparent : {std::size_t{0}, std::size_t{1}, colours.size()}) {
+          std::vector<PngChunk> chunks{{"PLTE", paletteData(colours)}};
+          std::string alphas;
+          for (std::size_t i = 0; i < transparent; ++i) alphas += static_cast<char>(dice.below(256));
+          if (transparent) chunks.push_back({"tRNS", alphas});
+          const ReaderComparison comparison = bothReaders(dir, withChunks(picture, chunks));
+          // A palette of one colour is all lit or all dark: only the
+          // agreement counts here.
+          EXPECT_EQ(comparison.verdict, ReaderComparison::kBothRead)
+              << "depth " << depth << ", " << kind.name << " #" << repeat << ", " << transparent
+              << " transparent: " << comparison.difference;
+        }
+      }
+  }
+}
+
+// Gamma-corrected samples: every 8-bit and 16-bit grey, and every 2- and
+// 4-bit grey (corrected at their own depth or after their expansion), at
+// gAMA values that leave the samples as they are, that change them a
+// little and a lot, and that libpng ignores.
+TEST(PngRowsReduction, GammaCorrectedGreyAtEveryValue) {
+  ScratchDir dir;
+  std::vector<PngPicture> pictures;
+  for (int depth : {2, 4, 8}) {
+    const unsigned values = 1u << depth;
+    pictures.emplace_back(values, 1, kPngGrey, depth);
+    for (unsigned v = 0; v < values; ++v) pictures.back().setSample(v, 0, 0, v);
+  }
+  pictures.emplace_back(256, 256, kPngGrey, 16);
+  for (unsigned v = 0; v < 65536; ++v) pictures.back().setSample(v % 256, v / 256, 0, v);
+  for (const PngPicture& picture : pictures)
+    for (std::uint32_t gamma : {15u, 20000u, 43181u, 45455u, 47848u, 100000u, 1000000u, 100000000u})
+      for (bool transparent : {false, true}) {
+        std::vector<PngChunk> chunks{{"gAMA", bigEndian(gamma)}};
+        if (transparent) chunks.push_back({"tRNS", bigEndian(1, 2)});
+        EXPECT_TRUE(readsAsTheLibrary(dir, withChunks(picture, chunks)))
+            << "depth " << picture.bitDepth() << ", gAMA " << gamma << (transparent ? ", with tRNS" : "");
+      }
+}
+
+}  // namespace
+}  // namespace vemo::testing

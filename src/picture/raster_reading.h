@@ -1,0 +1,30 @@
+// What reading a picture gives: the one-bit raster, or why there is none.
+#pragma once
+
+#include <optional>
+
+#include "picture/recorded_resolution.h"
+#include "raster/binary_raster.h"
+
+namespace vemo {
+
+struct RasterReading {
+  enum Outcome { kRead, kFormatUnknown, kUnreadable, kLibraryMissing };
+  // Why the picture was not read.
+  enum Problem {
+    kNoProblem,
+    kCannotOpen,  // the file cannot be opened: `error` is the system's error number
+    kNotAFile,    // a folder, a FIFO, a device
+    kDamaged,     // damaged or cut short
+    kTooLarge,    // too large for the memory
+  };
+  BinaryRaster raster;
+  Outcome outcome;
+  Problem problem = kNoProblem;
+  int error = 0;
+  // What the file records, where it records a resolution (the image
+  // library reports one for every picture it loads).
+  std::optional<RecordedResolution> recorded{};
+};
+
+}  // namespace vemo

@@ -1,0 +1,21 @@
+// The resolution a TIFF file records in its first directory. The image
+// library makes up 300 dpi for a TIFF that records none, so the tags are
+// read here instead.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "picture/recorded_resolution.h"
+
+namespace vemo {
+
+// `readAt(offset, buffer, size)` reads bytes of the file, false past its end.
+using ReadAt = std::function<bool(std::uint64_t offset, std::uint8_t* buffer, std::size_t size)>;
+
+// The X and Y resolution and their unit (inch or centimetre); nothing when
+// the file records none, or no unit, or cannot be read so far.
+std::optional<RecordedResolution> tiffResolution(const ReadAt& readAt);
+
+}  // namespace vemo
