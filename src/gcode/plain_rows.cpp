@@ -11,8 +11,6 @@
 namespace vemo {
 namespace {
 
-char* copyText(char* at, std::string_view text) { return std::copy(text.begin(), text.end(), at); }
-
 // A band's record of a row: the count of pairs, whether a run is open at
 // the row's end, and the changes.
 constexpr std::size_t kRecordHead = 2;
@@ -71,12 +69,8 @@ void PlainRows::writePass(ProgramBuffer& out) {
       // Rows of the same runs have the same text: only the first is scanned.
       if (!textValid_ || runs->loaded() != textRuns_) {
         const RowRuns::Found found = runs->find();
-        if (powerJoined_) {
-          char* at = text_.start(rowRoom(found.pairs));
-          text_.finish(writeRuns(at, found));
-        } else {
-          buildMarkedText(found);
-        }
+        char* at = text_.start(rowRoom(found.pairs));
+        text_.finish(powerJoined_ ? runsText<false>(at, found) : runsText<true>(at, found, &text_));
         textRuns_ = runs->loaded();
         textValid_ = true;
       }
@@ -88,47 +82,36 @@ void PlainRows::writePass(ProgramBuffer& out) {
   }
 }
 
-char* PlainRows::writeRuns(char* at, const RowRuns::Found& found) const {
+template <bool kMarked>
+char* PlainRows::runsText(char* at, const RowRuns::Found& found, RowText* marks) const {
   const std::uint32_t* changes = found.changes;
   const ColumnTexts::View columns = columns_.view();
+  std::size_t* slots = nullptr;
+  std::size_t count = 0;
+  if constexpr (kMarked) slots = marks->marks(found.pairs + 1);
   for (std::size_t k = 0; k < found.pairs; ++k) {
     // Both texts are copied; the run counts only if it passes the filter
     // (a test that artwork with one-pixel specks would often mispredict).
     const std::uint32_t start = changes[2 * k], last = changes[2 * k + 1] - 1;
     char* end = columns.end(columns.start(at, start), last);
-    at = columns.endValue(last) > columns.shortRunBound(start) ? end : at;
+    const bool written = columns.endValue(last) > columns.shortRunBound(start);
+    if constexpr (kMarked) {
+      slots[count] = marks->offset(end);
+      count += written;
+    }
+    at = written ? end : at;
   }
+  if constexpr (kMarked) marks->addMarks(count);
   if (found.openAtRowEnd) {
     // Still burning at the row's end: closed there, uncompensated.
     at = columns.start(at, changes[2 * found.pairs]);
     at = copyText(at, rowEndText_);
+    if constexpr (kMarked) {
+      *marks->marks(1) = marks->offset(at);
+      marks->addMarks(1);
+    }
   }
   return at;
-}
-
-void PlainRows::buildMarkedText(const RowRuns::Found& found) {
-  // As writeRuns, noting where the power text goes after each run.
-  const std::uint32_t* changes = found.changes;
-  const ColumnTexts::View columns = columns_.view();
-  char* at = text_.start(rowRoom(found.pairs));
-  std::size_t* marks = text_.marks(found.pairs + 1);
-  std::size_t count = 0;
-  for (std::size_t k = 0; k < found.pairs; ++k) {
-    const std::uint32_t start = changes[2 * k], last = changes[2 * k + 1] - 1;
-    char* end = columns.end(columns.start(at, start), last);
-    const bool written = columns.endValue(last) > columns.shortRunBound(start);
-    marks[count] = text_.offset(end);
-    count += written;
-    at = written ? end : at;
-  }
-  text_.addMarks(count);
-  if (found.openAtRowEnd) {
-    at = columns.start(at, changes[2 * found.pairs]);
-    at = copyText(at, rowEndText_);
-    *text_.marks(1) = text_.offset(at);
-    text_.addMarks(1);
-  }
-  text_.finish(at);
 }
 
 // A row of the same runs as the one before it only repeats that row's text
@@ -169,7 +152,7 @@ void PlainRows::format(RowBand& band, unsigned) {
       const RowRuns::Found found{band.found.data() + record + kRecordHead, band.found[record],
                                  band.found[record + 1] != 0};
       char* start = band.end();
-      char* at = writeRuns(copyText(start, "G1 "), found);
+      char* at = runsText<false>(copyText(start, "G1 "), found);
       keptFrom = band.offset(start);
       keptSize = static_cast<std::size_t>(at - start);
       keptRecord = record;

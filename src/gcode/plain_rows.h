@@ -37,10 +37,11 @@ class PlainRows final : public BandWork {
     std::vector<std::uint64_t> bits;  // of the row last surveyed
   };
 
-  // A row's runs text, with the power text joined to its burning moves.
-  char* writeRuns(char* at, const RowRuns::Found& found) const;
-  // The same held apart from a long power text.
-  void buildMarkedText(const RowRuns::Found& found);
+  // A row's runs text, with the power text joined to its burning moves;
+  // kMarked: a long power text held apart, `marks` noting where it goes
+  // after each burning move.
+  template <bool kMarked>
+  char* runsText(char* at, const RowRuns::Found& found, RowText* marks = nullptr) const;
   char* writeSweepEnd(char* at, std::int64_t y) const;
   std::size_t sweepEndRoom() const;
   std::size_t rowRoom(std::size_t pairs) const;

@@ -4,6 +4,7 @@
 // handed to the program from its one copy.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,9 @@
 #include "system/program_buffer.h"
 
 namespace vemo {
+
+// Writes `text` at `at` and returns its end.
+inline char* copyText(char* at, std::string_view text) { return std::copy(text.begin(), text.end(), at); }
 
 class RowText {
  public:

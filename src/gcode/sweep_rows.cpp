@@ -19,8 +19,6 @@ constexpr std::size_t kRapidRoom = 2 * kMaxNumberText + 16;
 // A band row's flags.
 constexpr std::uint8_t kSwept = 1, kReversed = 2;
 
-char* copyText(char* at, std::string_view text) { return std::copy(text.begin(), text.end(), at); }
-
 // A coordinate stored as a 32-bit value, as the text the program holds.
 std::string singleText(long double placedMm) {
   char text[kMaxNumberText];

@@ -118,8 +118,6 @@ bool setOption(Options& options, OptionKey key, std::string_view value) {
 
 }  // namespace
 
-const char* optionName(OptionKey key) { return kNames[static_cast<int>(key)]; }
-
 const char* optionValues(OptionKey key) { return kValues[static_cast<int>(key)]; }
 
 std::optional<OptionKey> optionKeyNamed(std::string_view written) { return keyNamed(normalKey(written)); }

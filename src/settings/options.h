@@ -76,9 +76,6 @@ OptionsReading parseOptions(std::string_view text);
 // permission).
 std::optional<OptionsReading> readOptionsFile(const char* path);
 
-// A key's name as the console and messages show it ("reverse offset").
-const char* optionName(OptionKey key);
-
 // The values a key takes, as messages say them ("full or trimmed").
 const char* optionValues(OptionKey key);
 

@@ -13,6 +13,9 @@
 namespace vemo {
 namespace {
 
+constexpr const char* kKeyNames[kOptionKeyCount] = {"sweep",  "direction", "reverse offset", "skip blank",
+                                                     "mirror", "negative",  "passes"};
+
 // The options as one line of text, to compare whole readings at once.
 std::string describe(const OptionsReading& reading) {
   if (reading.problem) {
@@ -22,7 +25,7 @@ std::string describe(const OptionsReading& reading) {
   const Options& o = reading.options;
   std::string given;
   for (int i = 0; i < kOptionKeyCount; ++i)
-    if (o.given[i]) given += std::string(given.empty() ? "" : ",") + optionName(static_cast<OptionKey>(i));
+    if (o.given[i]) given += std::string(given.empty() ? "" : ",") + kKeyNames[i];
   char text[200];
   std::snprintf(text, sizeof text, "%s %s offset %g skip %s mirror %c negative %d passes %d given [%s]",
                 o.sweep == Sweep::kFull ? "full" : "trimmed", o.direction == Direction::kOneWay ? "one-way" : "both",
