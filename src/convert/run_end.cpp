@@ -7,6 +7,7 @@
 
 #include "convert/console.h"
 #include "system/files.h"
+#include "system/signal_hold.h"
 #include "system/quiet_output.h"
 
 namespace vemo {
@@ -23,10 +24,7 @@ constexpr int kOutputCheckLine = 145;
 // Writes the abort report of a runtime error and ends with its number as
 // the exit status; `line` is that of the file check, 0 for none.
 [[noreturn]] void runFailure(int error, const char* message, int line) {
-  sigset_t interrupt;
-  sigemptyset(&interrupt);
-  sigaddset(&interrupt, SIGINT);
-  ::sigprocmask(SIG_BLOCK, &interrupt, nullptr);  // one report only
+  const SignalHold oneReport(SignalHold::kInterrupt);
   char report[160];
   int size = line > 0 ? std::snprintf(report, sizeof report, "\nAborting due to runtime error %d (%s) at line %d of Vemo()\n\n",
                                       error, message, line)

@@ -1,5 +1,7 @@
 #include "system/helper_thread.h"
 
+#include "system/signal_hold.h"
+
 #include <sched.h>
 #include <signal.h>
 
@@ -59,11 +61,11 @@ int create(pthread_t& thread, Starting& start, bool elsewhere) {
 HelperThread::HelperThread(std::function<void()> body, Start where) {
   auto start = std::make_unique<Starting>();
   start->body = std::move(body);
-  sigset_t all, previous;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &previous);
-  const int failed = create(thread_, *start, where == Start::kElsewhere);
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  int failed;
+  {
+    SignalHold hold;  // the thread takes none of them
+    failed = create(thread_, *start, where == Start::kElsewhere);
+  }
   if (failed) throw std::system_error(failed, std::generic_category(), "cannot start a thread");
   start.release();  // the thread's own now
   joinable_ = true;

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "system/files.h"
+#include "system/signal_hold.h"
 
 namespace vemo {
 namespace {
@@ -20,24 +21,6 @@ namespace {
 // The program the signal handlers finish or drop, while one is open.
 OutputFile* volatile gOpenOutput = nullptr;
 
-// Holds off the signals a handler could be waiting with while the program
-// changes its state on disk, so that a handler always finds it in one
-// piece. Faults of the program itself are left alone.
-class SignalHold {
- public:
-  SignalHold() {
-    sigset_t all;
-    sigfillset(&all);
-    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) sigdelset(&all, fault);
-    ::sigprocmask(SIG_BLOCK, &all, &previous_);
-  }
-  ~SignalHold() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-  SignalHold(const SignalHold&) = delete;
-  SignalHold& operator=(const SignalHold&) = delete;
-
- private:
-  sigset_t previous_;
-};
 
 // The path up to and with its last "/", or nothing.
 std::string folderPart(const std::string& path) {
