@@ -1,5 +1,4 @@
 #include "convert/run.h"
-#include "raster/board_turn.h"
 
 #include <new>
 #include <optional>
@@ -17,43 +16,39 @@
 #include "gcode/texts_ahead.h"
 #include "system/files.h"
 #include "picture/image_library.h"
-#include "picture/image_reader.h"
+#include "job/job_inputs.h"
 #include "system/output_file.h"
 #include "gcode/scan_writer.h"
 #include "gcode/writer_memory.h"
-#include "gcode/settings_check.h"
 #include "settings/options.h"
 #include "settings/settings.h"
 
 namespace vemo {
 namespace {
 
-SettingsFile loadSettings() {
+void readSettings(JobInputs& job) {
   consoleLine("Reading parameters file Vemo.cfg");
-  SettingsReading reading = readSettings(kSettingsFileName);
-  if (!reading.file) stopRun(RunStop::kSettingsUnreadable, {}, settingsFileCause(reading.problem));
-  return std::move(*reading.file);
+  if (!job.readSettings()) stopRun(RunStop::kSettingsUnreadable, {}, settingsFileCause(job.settingsProblem()));
 }
 
 // VemoOptions.cfg, when the working folder has one.
-Options loadOptions() {
-  std::optional<OptionsReading> reading = readOptionsFile(kOptionsFileName);
-  if (!reading) return {};
+void readOptions(JobInputs& job) {
+  const JobInputs::OptionsFile found = job.readOptions();
+  if (found == JobInputs::OptionsFile::kNone) return;
   consoleLine("Reading options file VemoOptions.cfg");
-  if (const std::optional<OptionsProblem>& problem = reading->problem) {
-    const std::string cause = optionsCause(*problem);
-    switch (problem->kind) {
-      case OptionsProblem::kUnreadable:
-        stopRun(RunStop::kOptionsUnreadable, {}, cause);
-      case OptionsProblem::kUnknownKey:
-        stopRun(RunStop::kUnknownOption, problem->key, cause);
-      case OptionsProblem::kBadValue:
-        stopRun(RunStop::kInvalidOption, problem->key, cause);
-      case OptionsProblem::kRepeatedKey:
-        stopRun(RunStop::kRepeatedOption, problem->key, cause);
-    }
+  if (found == JobInputs::OptionsFile::kRead) return;
+  const OptionsProblem& problem = job.optionsProblem();
+  const std::string cause = optionsCause(problem);
+  switch (problem.kind) {
+    case OptionsProblem::kUnreadable:
+      stopRun(RunStop::kOptionsUnreadable, {}, cause);
+    case OptionsProblem::kUnknownKey:
+      stopRun(RunStop::kUnknownOption, problem.key, cause);
+    case OptionsProblem::kBadValue:
+      stopRun(RunStop::kInvalidOption, problem.key, cause);
+    case OptionsProblem::kRepeatedKey:
+      stopRun(RunStop::kRepeatedOption, problem.key, cause);
   }
-  return reading->options;
 }
 
 // Settings that would read or write another file than the one named, or
@@ -81,20 +76,21 @@ void warnAll(const std::vector<std::string>& warnings) {
 }
 
 // The column texts are made while the rows are read.
-BinaryRaster loadBinaryRaster(const RunPaths& paths, const SettingsFile& file, const Options& options,
-                              ColumnTextsAhead& tables) {
-  const Settings& settings = file.settings;
-  RasterReading reading = readBinaryRaster(paths.imagePath, writerMemory(settings, options),
-                                           [&tables](std::uint32_t width) { tables.start(width); });
-  if (reading.outcome == RasterReading::kFormatUnknown)
-    stopRun(RunStop::kImageFormatUnknown, {}, pictureCause(paths.imagePath, reading));
-  if (reading.outcome == RasterReading::kUnreadable)
-    stopRun(RunStop::kImageUnreadable, {}, pictureCause(paths.imagePath, reading));
-  if (reading.outcome == RasterReading::kLibraryMissing) stopRun(RunStop::kImageLibraryMissing, imageLibraryFailure());
+BinaryRaster loadBinaryRaster(JobInputs& job, const RunPaths& paths, ColumnTextsAhead& tables) {
+  const Settings& settings = job.settings();
+  if (!job.readPicture(paths.imagePath, writerMemory(settings, job.options()),
+                       [&tables](std::uint32_t width) { tables.start(width); })) {
+    const RasterReading& reading = job.picture();
+    if (reading.outcome == RasterReading::kLibraryMissing)
+      stopRun(RunStop::kImageLibraryMissing, imageLibraryFailure());
+    stopRun(reading.outcome == RasterReading::kFormatUnknown ? RunStop::kImageFormatUnknown
+                                                             : RunStop::kImageUnreadable,
+            {}, pictureCause(paths.imagePath, reading));
+  }
+  RasterReading& reading = job.picture();
   printImageReport(reading.raster, settings);
-  prepareRaster(reading.raster, options);
-  refuseUnusable(findUnusableGeometry(settings, reading.raster.width(), reading.raster.height()), file);
-  warnAll(pictureWarnings(paths.imagePath, reading.raster, reading.recorded, file, options));
+  refuseUnusable(job.checkAndTurnBoard(), job.settingsFile());
+  warnAll(pictureWarnings(paths.imagePath, reading.raster, reading.recorded, job.settingsFile(), job.options()));
   return std::move(reading.raster);
 }
 
@@ -124,17 +120,19 @@ int runStages(int argc, const char* const* argv) {
   if (argumentText.empty())
     stopRun(RunStop::kFilenameMissing, {}, "no picture named: vemo IMAGE converts IMAGE (vemo --help tells more)");
 
-  const SettingsFile file = loadSettings();
-  const Settings& settings = file.settings;
-  const Options options = loadOptions();
+  JobInputs job;
+  readSettings(job);
+  readOptions(job);
+  const Settings& settings = job.settings();
+  const Options& options = job.options();
   const RunPaths paths = formPaths(argumentText, settings);
   printSettingsReport(paths, settings);
   printOptionsReport(options);
-  refuseUnusable(findUnusableSetting(settings), file);
-  warnAll(settingsWarnings(file));
+  refuseUnusable(job.unusableSetting(), job.settingsFile());
+  warnAll(settingsWarnings(job.settingsFile()));
 
   ColumnTextsAhead tables(settings, options);
-  BinaryRaster raster = loadBinaryRaster(paths, file, options, tables);
+  BinaryRaster raster = loadBinaryRaster(job, paths, tables);
   writeProgram(raster, settings, options, tables, paths);
   consoleLine("Conversion done!");
   consoleLine("");

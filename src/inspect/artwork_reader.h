@@ -1,22 +1,20 @@
-// The artwork as the converter sees it: loaded and thresholded with the
-// same library calls, so that the check judges the very pixels the program
-// was made from.
+// The artwork as the converter sees it: read through the same picture
+// readers, so that the check judges the very pixels the program was made
+// from, and what to say when it cannot be read.
 #pragma once
 
-#include <stdexcept>
 #include <string>
 
-#include "raster/binary_raster.h"
+#include "picture/raster_reading.h"
+#include "system/memory.h"
 
 namespace vemo::inspect {
 
-class UnreadableArtwork : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+// What the check needs in memory beside the raster: three bit grids of the
+// artwork's size, and its difference drawn at a byte a pixel.
+MemoryBeside checkMemory();
 
-// The one-bit raster of the image, read exactly as the converter reads it
-// (damaged and oversized pictures refused too); throws UnreadableArtwork.
-BinaryRaster readArtwork(const std::string& path);
+// Why the artwork at `path` could not be read, as vemo-inspect says it.
+std::string unreadableArtwork(const std::string& path, const RasterReading& reading);
 
 }  // namespace vemo::inspect

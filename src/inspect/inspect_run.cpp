@@ -1,5 +1,4 @@
 #include "inspect/inspect_run.h"
-#include "raster/board_turn.h"
 
 #include <charconv>
 #include <cmath>
@@ -12,10 +11,10 @@
 #include "system/files.h"
 #include "picture/image_library.h"
 #include "gcode/scan_geometry.h"
-#include "gcode/scan_writer.h"
 #include "gcode/settings_check.h"
 #include "inspect/artwork_check.h"
 #include "inspect/artwork_reader.h"
+#include "job/job_inputs.h"
 #include "inspect/burn_record.h"
 #include "inspect/command_line.h"
 #include "inspect/expected_burn.h"
@@ -107,19 +106,23 @@ void writePicture(const CategoryPicture& picture, const std::string& path, const
   }
 }
 
+// What stops the check when VemoOptions.cfg cannot be used.
+Stop optionsStop(const OptionsProblem& problem) {
+  static const char* const kWhat[] = {"cannot be read", "has an unknown key", "has a bad value for", "gives twice"};
+  return Stop{kArtworkUnusable, std::string("VemoOptions.cfg ") + kWhat[problem.kind] +
+                                    (problem.kind == OptionsProblem::kUnreadable ? "" : " \"" + problem.key + "\"")};
+}
+
 // VemoOptions.cfg of the working folder, as the converter reads it; none
 // when there is none.
 std::optional<vemo::Options> workingFolderOptions() {
-  std::optional<OptionsReading> reading = readOptionsFile(kOptionsFileName);
-  if (!reading) return std::nullopt;
-  if (reading->problem) {
-    const OptionsProblem& problem = *reading->problem;
-    static const char* const kWhat[] = {"cannot be read", "has an unknown key", "has a bad value for",
-                                        "gives twice"};
-    throw Stop{kArtworkUnusable, std::string("VemoOptions.cfg ") + kWhat[problem.kind] +
-                                     (problem.kind == OptionsProblem::kUnreadable ? "" : " \"" + problem.key + "\"")};
+  JobInputs job;
+  switch (job.readOptions()) {
+    case JobInputs::OptionsFile::kNone: return std::nullopt;
+    case JobInputs::OptionsFile::kProblem: throw optionsStop(job.optionsProblem());
+    case JobInputs::OptionsFile::kRead: break;
   }
-  return reading->options;
+  return job.options();
 }
 
 // The settings, the options and the thresholded image for the check, the
@@ -132,19 +135,15 @@ struct Artwork {
 };
 
 Artwork loadCheckInputs(const std::string& image) {
-  std::optional<Settings> settings = readSettingsFile(kSettingsFileName);
-  if (!settings) throw Stop{kArtworkUnusable, "cannot read Vemo.cfg in the working folder, needed for the check"};
-  if (auto bad = unusableSetting(*settings)) throw Stop{kArtworkUnusable, "Vemo.cfg: the " + *bad + " is not usable"};
-  Artwork artwork{*settings, workingFolderOptions().value_or(vemo::Options{}), settings->sourceFolder + image, {}};
-  try {
-    artwork.raster = readArtwork(artwork.path);
-  } catch (const UnreadableArtwork& e) {
-    throw Stop{kArtworkUnusable, e.what()};
-  }
-  if (auto bad = findUnusableGeometry(artwork.settings, artwork.raster.width(), artwork.raster.height()))
+  JobInputs job;
+  if (!job.readSettings()) throw Stop{kArtworkUnusable, "cannot read Vemo.cfg in the working folder, needed for the check"};
+  if (auto bad = unusableSetting(job.settings())) throw Stop{kArtworkUnusable, "Vemo.cfg: the " + *bad + " is not usable"};
+  if (job.readOptions() == JobInputs::OptionsFile::kProblem) throw optionsStop(job.optionsProblem());
+  const std::string path = job.settings().sourceFolder + image;
+  if (!job.readPicture(path, checkMemory())) throw Stop{kArtworkUnusable, unreadableArtwork(path, job.picture())};
+  if (auto bad = job.checkAndTurnBoard())
     throw Stop{kArtworkUnusable, "Vemo.cfg: the " + settingName(*bad) + " is not usable for this image"};
-  prepareRaster(artwork.raster, artwork.options);
-  return artwork;
+  return Artwork{job.settings(), job.options(), path, std::move(job.picture().raster)};
 }
 
 // The grid to read the program on: that of the check's settings; else that

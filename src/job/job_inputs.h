@@ -1,0 +1,58 @@
+// A job's inputs, read and checked in the order both programs read them:
+// Vemo.cfg and VemoOptions.cfg of the working folder, the settings checked,
+// the picture read into the one-bit raster, the settings checked for its
+// size, and the board turned as the options turn it. Each step tells what
+// went wrong; each program says it in its own words, and does its own
+// reporting between the steps.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "gcode/settings_check.h"
+#include "picture/raster_reading.h"
+#include "picture/raster_width.h"
+#include "settings/options.h"
+#include "settings/settings.h"
+#include "system/memory.h"
+
+namespace vemo {
+
+class JobInputs {
+ public:
+  // Vemo.cfg of the working folder; false when it cannot be read
+  // (settingsProblem() says why).
+  bool readSettings();
+
+  enum class OptionsFile { kNone, kRead, kProblem };
+  // VemoOptions.cfg of the working folder, when it is there; kProblem when
+  // it cannot be used (optionsProblem() says why).
+  OptionsFile readOptions();
+
+  // The first setting no program can be made from, by itself.
+  std::optional<UnusableSetting> unusableSetting() const { return findUnusableSetting(settings()); }
+
+  // The picture at `imagePath`, leaving room for `beside`; `onWidth` is told
+  // the width as soon as a rows reader knows it. False when there is no
+  // raster (picture() says why).
+  bool readPicture(const std::string& imagePath, const MemoryBeside& beside = {}, const OnRasterWidth& onWidth = {});
+
+  // The first setting that gives coordinates beyond any number for this
+  // picture; else the board is turned as the options say.
+  std::optional<UnusableSetting> checkAndTurnBoard();
+
+  const SettingsFile& settingsFile() const { return *settings_.file; }
+  const Settings& settings() const { return settings_.file->settings; }
+  const FileProblem& settingsProblem() const { return settings_.problem; }
+  const Options& options() const { return options_; }
+  const OptionsProblem& optionsProblem() const { return *optionsProblem_; }
+  RasterReading& picture() { return picture_; }
+
+ private:
+  SettingsReading settings_;
+  Options options_;
+  std::optional<OptionsProblem> optionsProblem_;
+  RasterReading picture_{{}, RasterReading::kUnreadable};
+};
+
+}  // namespace vemo
