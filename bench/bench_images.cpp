@@ -1,6 +1,8 @@
 #include "bench_images.h"
 
 #include <FreeImage.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,9 +13,6 @@
 #include <memory>
 #include <stdexcept>
 #include <thread>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "board_art.h"
 #include "canvas.h"
@@ -33,12 +32,18 @@ enum class Content { kBoardGrey, kBoardOneBit, kBoardColour, kStripes, kLit, kDa
 
 const char* fileStem(Content content) {
   switch (content) {
-    case Content::kBoardGrey: return "board_grey";
-    case Content::kBoardOneBit: return "board_1bit";
-    case Content::kBoardColour: return "board_rgb";
-    case Content::kStripes: return "stripes_1bit";
-    case Content::kLit: return "lit_1bit";
-    case Content::kDark: return "dark_1bit";
+    case Content::kBoardGrey:
+      return "board_grey";
+    case Content::kBoardOneBit:
+      return "board_1bit";
+    case Content::kBoardColour:
+      return "board_rgb";
+    case Content::kStripes:
+      return "stripes_1bit";
+    case Content::kLit:
+      return "lit_1bit";
+    case Content::kDark:
+      return "dark_1bit";
   }
   return "";
 }
@@ -201,8 +206,8 @@ void describe(BenchImage& image) {
   image.bitsPerPixel = FreeImage_GetBPP(header);
   if (const unsigned perMetre = FreeImage_GetDotsPerMeterX(header)) image.dpi = std::round(perMetre * 0.0254f);
   const FREE_IMAGE_COLOR_TYPE type = FreeImage_GetColorType(header);
-  image.colour = type == FIC_RGB || type == FIC_RGBALPHA || type == FIC_CMYK ||
-                 (type == FIC_PALETTE && image.bitsPerPixel > 1);
+  image.colour =
+      type == FIC_RGB || type == FIC_RGBALPHA || type == FIC_CMYK || (type == FIC_PALETTE && image.bitsPerPixel > 1);
   FreeImage_Unload(header);
 }
 

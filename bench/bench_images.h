@@ -16,10 +16,10 @@ struct BenchImage {
   std::uint32_t width = 0, height = 0;
   unsigned bitsPerPixel = 0;
   bool colour = false;
-  bool png = false;           // read by the converter's own PNG reader
-  bool bmp = false;           // read by the converter's own BMP reader
-  bool stripes = false;       // the worst case: most runs per row
-  bool growth = false;        // one of the panels of the growth table
+  bool png = false;      // read by the converter's own PNG reader
+  bool bmp = false;      // read by the converter's own BMP reader
+  bool stripes = false;  // the worst case: most runs per row
+  bool growth = false;   // one of the panels of the growth table
 };
 
 // What the benchmark generates: the board-like panel as 8-bit grey at each

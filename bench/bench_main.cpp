@@ -148,10 +148,14 @@ std::string failureText(const ChildResult& result) {
   if (result.signal == SIGKILL) return "killed (out of memory)";
   if (result.signal) return "ended by signal " + std::to_string(result.signal);
   switch (result.exitStatus) {
-    case kLibraryLoadFailed: return "the load gave no picture, out of memory";
-    case kLibraryThresholdFailed: return "the threshold gave no copy, out of memory";
-    case kLibraryWriteFailed: return "write failed";
-    default: return "failed with status " + std::to_string(result.exitStatus);
+    case kLibraryLoadFailed:
+      return "the load gave no picture, out of memory";
+    case kLibraryThresholdFailed:
+      return "the threshold gave no copy, out of memory";
+    case kLibraryWriteFailed:
+      return "write failed";
+    default:
+      return "failed with status " + std::to_string(result.exitStatus);
   }
 }
 
@@ -291,17 +295,18 @@ std::string libraryMiBText(const Measurement& m) {
 void printRow(const Measurement& m) {
   const BenchImage& image = *m.image;
   const double megabytes = m.programBytes / 1e6;
-  std::printf("| %s | %s | %u x %u | %d | %s | %s | %s | %.3f | %s | %s | %.1f | %.0f | %s | %s | %s |\n",
-              image.name.c_str(), kind(image).c_str(), image.width, image.height, m.yCompensation,
-              m.shortJob ? kShortJobLabel : "-", librarySecondsText(m).c_str(),
-              m.decoded() ? format("%.3f", m.decode.seconds).c_str() : "-", m.conversion.seconds,
-              libraryRatioText(m).c_str(), decodeRatioText(m).c_str(), megabytes, megabytes / m.conversion.seconds,
-              libraryMiBText(m).c_str(), m.decoded() ? format("%.0f", m.decode.peakMiB).c_str() : "-",
-              memoryText(m).c_str());
+  std::printf(
+      "| %s | %s | %u x %u | %d | %s | %s | %s | %.3f | %s | %s | %.1f | %.0f | %s | %s | %s |\n", image.name.c_str(),
+      kind(image).c_str(), image.width, image.height, m.yCompensation, m.shortJob ? kShortJobLabel : "-",
+      librarySecondsText(m).c_str(), m.decoded() ? format("%.3f", m.decode.seconds).c_str() : "-", m.conversion.seconds,
+      libraryRatioText(m).c_str(), decodeRatioText(m).c_str(), megabytes, megabytes / m.conversion.seconds,
+      libraryMiBText(m).c_str(), m.decoded() ? format("%.0f", m.decode.peakMiB).c_str() : "-", memoryText(m).c_str());
 }
 
 void printTable(const std::vector<Measurement>& all) {
-  std::printf("| image | kind | pixels | y | options | library s | decode s | vemo s | vemo / library | vemo / decode | G-code MB | MB/s | library MiB | decode MiB | vemo MiB |\n");
+  std::printf(
+      "| image | kind | pixels | y | options | library s | decode s | vemo s | vemo / library | vemo / decode | G-code "
+      "MB | MB/s | library MiB | decode MiB | vemo MiB |\n");
   std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   for (const Measurement& m : all)
     if (!m.image->growth) printRow(m);
@@ -319,7 +324,9 @@ void printGrowth(const std::vector<Measurement>& all, int passes) {
     return std::uint64_t{a->image->width} * a->image->height < std::uint64_t{b->image->width} * b->image->height;
   });
   std::printf("\nGrowth with size (board-like panels, y %d, %d passes):\n\n", kGrowthYCompensation, passes);
-  std::printf("| kind | pixels | Mpixel | library s | decode s | vemo s | library ns/pixel | decode ns/pixel | vemo ns/pixel | vemo / library | vemo / decode | G-code MB | library MiB | vemo MiB | raster MiB |\n");
+  std::printf(
+      "| kind | pixels | Mpixel | library s | decode s | vemo s | library ns/pixel | decode ns/pixel | vemo ns/pixel | "
+      "vemo / library | vemo / decode | G-code MB | library MiB | vemo MiB | raster MiB |\n");
   std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   for (const Measurement* m : series) {
     const double pixels = double(m->image->width) * m->image->height;
@@ -329,8 +336,8 @@ void printGrowth(const std::vector<Measurement>& all, int passes) {
                 librarySecondsText(*m).c_str(), m->decode.seconds, m->conversion.seconds,
                 m->libraryRan() ? format("%.2f", m->library.seconds * nanoseconds).c_str() : "-",
                 m->decode.seconds * nanoseconds, m->conversion.seconds * nanoseconds, libraryRatioText(*m).c_str(),
-                decodeRatioText(*m).c_str(), m->programBytes / 1e6, libraryMiBText(*m).c_str(),
-                memoryText(*m).c_str(), rasterBytes(*m->image) / 1048576.0);
+                decodeRatioText(*m).c_str(), m->programBytes / 1e6, libraryMiBText(*m).c_str(), memoryText(*m).c_str(),
+                rasterBytes(*m->image) / 1048576.0);
   }
 }
 
@@ -344,7 +351,8 @@ int printMisses(const std::vector<Measurement>& all) {
   std::printf("\n%s: %d of %d targets missed\n", missed ? "FAILED" : "passed", missed, targets);
   for (const Measurement& m : all) {
     if (!m.missed()) continue;
-    const std::string label = m.image->name + " y " + std::to_string(m.yCompensation) + (m.shortJob ? " with options" : "");
+    const std::string label =
+        m.image->name + " y " + std::to_string(m.yCompensation) + (m.shortJob ? " with options" : "");
     if (!m.libraryMet())
       std::printf("  %s: vemo / library %.3f > %.2f\n", label.c_str(), m.libraryRatio(), libraryTarget(*m.image));
     if (!m.decodeMet())
@@ -401,17 +409,28 @@ Options parse(int argc, char** argv) {
     const std::string flag = argv[i];
     if (i + 1 >= argc) throw std::invalid_argument("missing value after " + flag);
     const std::string value = argv[++i];
-    if (flag == "--vemo") options.vemo = fs::absolute(value).string();
-    else if (flag == "--scratch") options.scratch = fs::absolute(value).string();
-    else if (flag == "--shared") options.shared = value;
-    else if (flag == "--passes") options.passes = std::max(1, std::stoi(value));
-    else if (flag == "--growth-passes") options.growthPasses = std::max(1, std::stoi(value));
-    else if (flag == "--sizes") options.set.boardSizes = sizeList(value);
-    else if (flag == "--stripes") options.set.stripesSize = static_cast<std::uint32_t>(std::stoul(value));
-    else if (flag == "--flat") options.set.flatSize = static_cast<std::uint32_t>(std::stoul(value));
-    else if (flag == "--growth") options.set.growthSizes = growthList(value);
-    else if (flag == "--only") options.only = value;
-    else throw std::invalid_argument("unknown option " + flag);
+    if (flag == "--vemo")
+      options.vemo = fs::absolute(value).string();
+    else if (flag == "--scratch")
+      options.scratch = fs::absolute(value).string();
+    else if (flag == "--shared")
+      options.shared = value;
+    else if (flag == "--passes")
+      options.passes = std::max(1, std::stoi(value));
+    else if (flag == "--growth-passes")
+      options.growthPasses = std::max(1, std::stoi(value));
+    else if (flag == "--sizes")
+      options.set.boardSizes = sizeList(value);
+    else if (flag == "--stripes")
+      options.set.stripesSize = static_cast<std::uint32_t>(std::stoul(value));
+    else if (flag == "--flat")
+      options.set.flatSize = static_cast<std::uint32_t>(std::stoul(value));
+    else if (flag == "--growth")
+      options.set.growthSizes = growthList(value);
+    else if (flag == "--only")
+      options.only = value;
+    else
+      throw std::invalid_argument("unknown option " + flag);
   }
   if (options.vemo.empty()) throw std::invalid_argument("--vemo PATH is needed");
   return options;
@@ -459,13 +478,15 @@ int run(const Options& options) {
       if (pass <= (m.image->growth ? options.growthPasses : options.passes)) measure(options, m);
   }
   fs::remove(fs::path(options.scratch) / "work" / "VemoOptions.cfg");
-  std::printf("\n%u cores (%s); %d passes (growth panels %d): best times, ratios the median over back-to-back pairs; "
-              "settings: 3 mm overscan, 0 mm X compensation\n",
-              std::thread::hardware_concurrency(), cpuModel().c_str(), options.passes, options.growthPasses);
-  std::printf("library: load, flip, threshold with the image library, then a file of the program's size written; "
-              "decode: libpng's rows as the converter's reader sets it up, then the same file; "
-              "vemo: the whole conversion. Memory target for PNG and BMP: the one-bit raster + %.0f MiB.\n\n",
-              kPngMemoryAllowanceMiB);
+  std::printf(
+      "\n%u cores (%s); %d passes (growth panels %d): best times, ratios the median over back-to-back pairs; "
+      "settings: 3 mm overscan, 0 mm X compensation\n",
+      std::thread::hardware_concurrency(), cpuModel().c_str(), options.passes, options.growthPasses);
+  std::printf(
+      "library: load, flip, threshold with the image library, then a file of the program's size written; "
+      "decode: libpng's rows as the converter's reader sets it up, then the same file; "
+      "vemo: the whole conversion. Memory target for PNG and BMP: the one-bit raster + %.0f MiB.\n\n",
+      kPngMemoryAllowanceMiB);
   printTable(all);
   printGrowth(all, options.growthPasses);
   const int missed = printMisses(all);

@@ -57,7 +57,8 @@ class BoardLayout {
       for (const Shape& s : shapes_) drawShape(canvas, scale, s, 0.3, Mode::kCarve);
     }
     for (const Shape& s : shapes_) drawShape(canvas, scale, s, 0, Mode::kPaint);
-    for (const Hole& h : holes_) canvas.capsule(h.x * scale, h.y * scale, h.x * scale, h.y * scale, h.radius * scale, Mode::kCarve);
+    for (const Hole& h : holes_)
+      canvas.capsule(h.x * scale, h.y * scale, h.x * scale, h.y * scale, h.radius * scale, Mode::kCarve);
   }
 
  private:
@@ -69,7 +70,8 @@ class BoardLayout {
     if (s.kind == Shape::kTrack)
       canvas.capsule(s.x0 * scale, s.y0 * scale, s.x1 * scale, s.y1 * scale, (s.radius + grow) * scale, mode);
     else
-      canvas.rectangle((s.x0 - grow) * scale, (s.y0 - grow) * scale, (s.x1 + grow) * scale, (s.y1 + grow) * scale, mode);
+      canvas.rectangle((s.x0 - grow) * scale, (s.y0 - grow) * scale, (s.x1 + grow) * scale, (s.y1 + grow) * scale,
+                       mode);
   }
 
   void track(double x0, double y0, double x1, double y1, double radius) {
@@ -178,9 +180,9 @@ BoardPanel::BoardPanel(std::uint32_t width, std::uint32_t height, double dpi, st
   const double panelWidth = width / scale_, panelHeight = height / scale_;
   // Boards of 60 to 130 mm in rows, 3 mm apart, clipped at the right and
   // bottom edges of the panel.
-  for (double top = 2; top < panelHeight; ) {
+  for (double top = 2; top < panelHeight;) {
     const double boardHeight = std::uniform_real_distribution<double>(60, 120)(random);
-    for (double left = 2; left < panelWidth; ) {
+    for (double left = 2; left < panelWidth;) {
       const double boardWidth = std::uniform_real_distribution<double>(70, 130)(random);
       auto board = std::make_shared<BoardLayout>(left, top, boardWidth, boardHeight);
       board->build(random);

@@ -1,17 +1,18 @@
 #include "child_run.h"
 
-#include <cerrno>
-#include <chrono>
-#include <cstdio>
-
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+
 namespace vemo::bench {
 
-ChildResult runChild(const std::vector<std::string>& arguments, const std::string& folder, const std::string& consolePath) {
+ChildResult runChild(const std::vector<std::string>& arguments, const std::string& folder,
+                     const std::string& consolePath) {
   std::vector<char*> argv;
   for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);

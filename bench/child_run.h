@@ -19,6 +19,7 @@ struct ChildResult {
 // standard input from /dev/null and standard output and error to
 // `consolePath`. The peak memory counts from the exec on, so the caller's
 // own size must stay small.
-ChildResult runChild(const std::vector<std::string>& arguments, const std::string& folder, const std::string& consolePath);
+ChildResult runChild(const std::vector<std::string>& arguments, const std::string& folder,
+                     const std::string& consolePath);
 
 }  // namespace vemo::bench

@@ -15,8 +15,7 @@ class PngWriter {
   enum Layout { kOneBit, kGrey, kRgb };  // grey of one bit, grey of 8 bits, 8 bits a colour
 
   // Writes to `path` + ".partial" until finish() puts the file in place.
-  PngWriter(const std::string& path, std::uint32_t width, std::uint32_t height, Layout layout,
-            unsigned dotsPerMetre);
+  PngWriter(const std::string& path, std::uint32_t width, std::uint32_t height, Layout layout, unsigned dotsPerMetre);
   ~PngWriter();
   PngWriter(const PngWriter&) = delete;
   PngWriter& operator=(const PngWriter&) = delete;

@@ -1,10 +1,10 @@
 #include "program_size_file.h"
 
-#include <algorithm>
-#include <vector>
-
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "system/program_buffer.h"
 

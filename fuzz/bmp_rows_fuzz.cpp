@@ -47,17 +47,17 @@ struct Field {
 };
 constexpr Field kFields[] = {
     {2, 4, {0, 1, 54, 0x7FFFFFFF, 0xFFFFFFFF, 1000}},            // file size
-    {10, 4, {0, 14, 54, 58, 118, 1078}},                          // where the rows start
-    {14, 4, {12, 40, 52, 64, 108, 124}},                          // header size
-    {18, 4, {0, 1, 7, 33, 0xFFFFFFFF, 0x80000000}},               // width
-    {22, 4, {0, 1, 3, 0xFFFFFFFF, 0xFFFFFFFD, 0x80000000}},       // height
-    {26, 2, {0, 1, 2, 0xFFFF, 1, 1}},                             // planes
-    {28, 2, {1, 4, 8, 16, 24, 32}},                               // bits a pixel
-    {30, 4, {0, 1, 2, 3, 4, 6}},                                  // compression
-    {46, 4, {0, 1, 2, 16, 256, 257}},                             // colours used
-    {54, 4, {0x7C00, 0xF800, 0xFF0000, 0xFF, 0, 0xFFFFFFFF}},     // red mask
-    {58, 4, {0x03E0, 0x07E0, 0xFF00, 0x00FF00, 0, 0xFFFFFFFF}},   // green mask
-    {62, 4, {0x001F, 0x001F, 0xFF, 0xFF0000, 0, 0xFFFFFFFF}},     // blue mask
+    {10, 4, {0, 14, 54, 58, 118, 1078}},                         // where the rows start
+    {14, 4, {12, 40, 52, 64, 108, 124}},                         // header size
+    {18, 4, {0, 1, 7, 33, 0xFFFFFFFF, 0x80000000}},              // width
+    {22, 4, {0, 1, 3, 0xFFFFFFFF, 0xFFFFFFFD, 0x80000000}},      // height
+    {26, 2, {0, 1, 2, 0xFFFF, 1, 1}},                            // planes
+    {28, 2, {1, 4, 8, 16, 24, 32}},                              // bits a pixel
+    {30, 4, {0, 1, 2, 3, 4, 6}},                                 // compression
+    {46, 4, {0, 1, 2, 16, 256, 257}},                            // colours used
+    {54, 4, {0x7C00, 0xF800, 0xFF0000, 0xFF, 0, 0xFFFFFFFF}},    // red mask
+    {58, 4, {0x03E0, 0x07E0, 0xFF00, 0x00FF00, 0, 0xFFFFFFFF}},  // green mask
+    {62, 4, {0x001F, 0x001F, 0xFF, 0xFF0000, 0, 0xFFFFFFFF}},    // blue mask
 };
 
 }  // namespace

@@ -22,6 +22,10 @@
 // counted apart.
 //
 //   image_mutation CONVERTER WORK_FOLDER SECONDS [SEED]
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -36,14 +40,10 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "picture/image_library.h"
+#include "support/bmp_builder.h"
 #include "support/images.h"
 #include "support/picture_makers.h"
-#include "support/bmp_builder.h"
 #include "support/png_builder.h"
 
 namespace fs = std::filesystem;
@@ -107,8 +107,7 @@ std::vector<Fixture> makeFixtures() {
       std::fprintf(stderr, "cannot make the %s fixture\n", name);
       std::exit(2);
     }
-    fixtures.push_back(
-        {picture->name, picture->extension, picture->bytes, format == FIF_BMP ? FIF_BMP : FIF_UNKNOWN});
+    fixtures.push_back({picture->name, picture->extension, picture->bytes, format == FIF_BMP ? FIF_BMP : FIF_UNKNOWN});
   }
   return fixtures;
 }

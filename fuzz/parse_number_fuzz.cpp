@@ -3,12 +3,13 @@
 // past its end. Checked as well: blanks in front change nothing, and a plain
 // decimal number (with E or D for the exponent) reads as the C library
 // reads it, correctly rounded.
+#include <locale.h>
+
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
 #include <memory>
 #include <string>
 #include <string_view>

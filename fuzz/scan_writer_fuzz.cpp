@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "gcode/scan_geometry.h"
-#include "raster/board_turn.h"
 #include "gcode/scan_writer.h"
-#include "support/program_writing.h"
 #include "gcode/settings_check.h"
+#include "raster/board_turn.h"
+#include "support/program_writing.h"
 #include "support/rasters.h"
 #include "support/scan_reference.h"
 #include "support/string_program.h"

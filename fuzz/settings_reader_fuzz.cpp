@@ -3,6 +3,9 @@
 // byte), with comment lines left out and empty lines past the end; and the
 // whole settings file, read from a path, must give those lines' values
 // (a file within its bound always reads).
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,9 +13,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include "numtext/numtext.h"
 #include "settings/settings.h"

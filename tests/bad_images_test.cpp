@@ -32,7 +32,7 @@ struct BadImage {
   std::string name;
   std::string file;
   std::function<void(const std::string& path)> make;
-  std::string message;  // empty: the picture is whole and converts
+  std::string message;           // empty: the picture is whole and converts
   std::string cause = kDamaged;  // what standard error says after the file's name
   friend void PrintTo(const BadImage& c, std::ostream* os) { *os << c.name; }
 };

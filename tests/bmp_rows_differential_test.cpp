@@ -12,10 +12,10 @@
 #include "picture/image_library.h"
 #include "picture/image_reader.h"
 #include "picture/library_reader.h"
-#include "system/quiet_output.h"
 #include "support/bmp_builder.h"
 #include "support/process.h"
 #include "support/rasters.h"
+#include "system/quiet_output.h"
 
 namespace vemo::testing {
 namespace {
@@ -39,7 +39,7 @@ std::string depthName(unsigned bits) { return std::to_string(bits) + "-bit "; }
 
 void addSizes(std::vector<BmpVariant>& variants, std::mt19937& random) {
   const std::vector<std::pair<std::uint32_t, std::uint32_t>> sizes = {
-      {1, 1},  {1, 5},  {5, 1},  {7, 3},  {8, 2},  {9, 2},   {31, 2},  {32, 2},
+      {1, 1},  {1, 5},  {5, 1},  {7, 3},  {8, 2},   {9, 2},   {31, 2},  {32, 2},
       {33, 2}, {63, 2}, {64, 2}, {65, 2}, {127, 3}, {128, 3}, {129, 3}, {300, 40}};
   for (unsigned bits : {1u, 4u, 8u, 16u, 24u, 32u})
     for (auto [w, h] : sizes)
@@ -55,8 +55,8 @@ void addHeaders(std::vector<BmpVariant>& variants, std::mt19937& random) {
                           bmpFileOf(picture, {.headerSize = size}), size == 40});
     variants.push_back({depthName(bits) + "top-down", bmpFileOf(picture, {.topDown = true}), false});
     for (std::uint16_t planes : {0, 2})
-      variants.push_back({depthName(bits) + std::to_string(planes) + " planes", bmpFileOf(picture, {.planes = planes}),
-                          false});
+      variants.push_back(
+          {depthName(bits) + std::to_string(planes) + " planes", bmpFileOf(picture, {.planes = planes}), false});
     for (std::uint32_t said : {0u, 1u, 1u << 30}) {
       std::string wrongSize = bmpFileOf(picture);
       wrongSize.replace(2, 4, std::string(reinterpret_cast<const char*>(&said), 4));
@@ -84,11 +84,19 @@ void addCompressions(std::vector<BmpVariant>& variants, std::mt19937& random) {
     bool takes;
   };
   const std::vector<Case> cases = {
-      {16, 3, {0x7C00, 0x03E0, 0x001F}, true},  {16, 3, {0xF800, 0x07E0, 0x001F}, true},
-      {16, 3, {0x0F00, 0x00F0, 0x000F}, false}, {16, 3, {0x001F, 0x03E0, 0x7C00}, false},
-      {32, 3, {0xFF0000, 0xFF00, 0xFF}, true},  {32, 3, {0xFF, 0xFF00, 0xFF0000}, false},
-      {32, 3, {0xFF000000, 0xFF0000, 0xFF00}, false}, {24, 3, {0xFF0000, 0xFF00, 0xFF}, false},
-      {8, 1, {}, false},  {4, 2, {}, false},  {8, 4, {}, false},  {8, 5, {}, false},  {32, 6, {}, false},
+      {16, 3, {0x7C00, 0x03E0, 0x001F}, true},
+      {16, 3, {0xF800, 0x07E0, 0x001F}, true},
+      {16, 3, {0x0F00, 0x00F0, 0x000F}, false},
+      {16, 3, {0x001F, 0x03E0, 0x7C00}, false},
+      {32, 3, {0xFF0000, 0xFF00, 0xFF}, true},
+      {32, 3, {0xFF, 0xFF00, 0xFF0000}, false},
+      {32, 3, {0xFF000000, 0xFF0000, 0xFF00}, false},
+      {24, 3, {0xFF0000, 0xFF00, 0xFF}, false},
+      {8, 1, {}, false},
+      {4, 2, {}, false},
+      {8, 4, {}, false},
+      {8, 5, {}, false},
+      {32, 6, {}, false},
       {8, 7, {}, false},
   };
   for (const Case& c : cases) {
@@ -96,8 +104,8 @@ void addCompressions(std::vector<BmpVariant>& variants, std::mt19937& random) {
     char name[96];
     std::snprintf(name, sizeof name, "compression %u, masks %X %X %X", c.compression, c.masks[0], c.masks[1],
                   c.masks[2]);
-    variants.push_back({depthName(c.bits) + name, bmpFileOf(picture, {.compression = c.compression, .masks = c.masks}),
-                        c.takes});
+    variants.push_back(
+        {depthName(c.bits) + name, bmpFileOf(picture, {.compression = c.compression, .masks = c.masks}), c.takes});
   }
 }
 
@@ -109,10 +117,9 @@ void addPaletteSizes(std::vector<BmpVariant>& variants, std::mt19937& random) {
         {depthName(bits) + "whole palette, 0 colours said", bmpFileOf(picture, {.coloursUsed = 0}), true});
     variants.push_back({depthName(bits) + "more colours said than the depth has",
                         bmpFileOf(picture, {.coloursUsed = most + 1}), false});
-    variants.push_back({depthName(bits) + "no palette, 0 colours said",
-                        bmpFileOf(BmpPicture{picture.width, picture.height, bits, {}, picture.pixels},
-                                  {.coloursUsed = 0}),
-                        false});
+    variants.push_back(
+        {depthName(bits) + "no palette, 0 colours said",
+         bmpFileOf(BmpPicture{picture.width, picture.height, bits, {}, picture.pixels}, {.coloursUsed = 0}), false});
     picture.palette.resize(most / 2 + 1);
     variants.push_back({depthName(bits) + "short palette", bmpFileOf(picture), true});
   }

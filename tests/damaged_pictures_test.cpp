@@ -13,9 +13,8 @@
 // otherwise end the test process with a leak report. The child is also
 // given a time limit, and a crash in the library is a failure of the case
 // instead of the end of the test program.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -631,7 +630,7 @@ TEST(XpmPixels, RowsShortOfTheWidthAreRefused) {
     const MadePicture& picture =
         *std::find_if(xpm.begin(), xpm.end(), [](const MadePicture& p) { return p.name == "XPM_2chars_35x9"; });
     const std::string& whole = picture.bytes;
-    const std::size_t rows = whole.find("/* pixels */\n") + 13;   // the first row's opening quote
+    const std::size_t rows = whole.find("/* pixels */\n") + 13;  // the first row's opening quote
     const std::size_t secondRow = whole.find("\",\n\"", rows) + 3;
     const std::size_t lastEnd = whole.rfind("\"\n};");
     const struct {

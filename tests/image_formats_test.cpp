@@ -25,9 +25,10 @@ Settings settings254() {
 
 std::string consoleUpToImage(const std::string& file) {
   std::string base = file.substr(0, file.rfind('.'));
-  return consoleLines({"PCB raster to G-code converter", "", "Reading parameters file Vemo.cfg", "Source file is " + file,
-                "Destination file is " + base + ".nc", "DPI= 254", "Overscan= 1mm", "X compensation =  0mm",
-                "Y compensation =  0 line", "Laser mode is M4", "Power command is S1000", "Speed command is F1200"});
+  return consoleLines({"PCB raster to G-code converter", "", "Reading parameters file Vemo.cfg",
+                       "Source file is " + file, "Destination file is " + base + ".nc", "DPI= 254", "Overscan= 1mm",
+                       "X compensation =  0mm", "Y compensation =  0 line", "Laser mode is M4",
+                       "Power command is S1000", "Speed command is F1200"});
 }
 
 bool saveGrey16(const std::string& path, const std::vector<std::vector<std::uint16_t>>& rows) {
@@ -93,7 +94,7 @@ TEST_P(ImageFormats, BurnsTheLitPixels) {
   }
   EXPECT_EQ(run.out, consoleUpToImage(c.file) + c.report +
                          consoleLines({"Image loaded successfully", "Converting to G-code", "Conversion done!", "",
-                                "Press any key to exit"}));
+                                       "Press any key to exit"}));
   EXPECT_EQ(readFile(nc), referenceProgram(testing::rasterOf(c.lit), settings254()));
 }
 
@@ -197,14 +198,17 @@ TEST(ImageReport, SizesInMillimetres) {
     unsigned width, height;
     const char *dpi, *overscan, *expected;
   } cases[] = {
-      {1000, 600, "600", "5", "Engraving area (without overscan) is 42.33 * 25.4 mm.\r\n"
-                              "Total scan area (with overscan) is 52.33 * 25.4 mm.\r\n"},
-      {8, 1, "254", "1", "Engraving area (without overscan) is 0.8 * 0.1 mm.\r\n"
-                         "Total scan area (with overscan) is 2.8 * 0.1 mm.\r\n"},
+      {1000, 600, "600", "5",
+       "Engraving area (without overscan) is 42.33 * 25.4 mm.\r\n"
+       "Total scan area (with overscan) is 52.33 * 25.4 mm.\r\n"},
+      {8, 1, "254", "1",
+       "Engraving area (without overscan) is 0.8 * 0.1 mm.\r\n"
+       "Total scan area (with overscan) is 2.8 * 0.1 mm.\r\n"},
       // 23 / 1016 * 2540 is 57.5 exactly; the extended quotient lies below
       // it (double precision would round up to 0.58).
-      {23, 1, "1016", "0", "Engraving area (without overscan) is 0.57 * 0.03 mm.\r\n"
-                           "Total scan area (with overscan) is 0.57 * 0.03 mm.\r\n"},
+      {23, 1, "1016", "0",
+       "Engraving area (without overscan) is 0.57 * 0.03 mm.\r\n"
+       "Total scan area (with overscan) is 0.57 * 0.03 mm.\r\n"},
   };
   for (const auto& c : cases) {
     ScratchDir dir;
@@ -232,17 +236,19 @@ std::string tiffWithUnknownTag() {
   const unsigned entries = 10;
   const unsigned pixelsAt = 8 + 2 + entries * 12 + 4;
   u16(entries);
-  auto entry = [&](unsigned tag, unsigned type, unsigned count, unsigned value) { u16(tag), u16(type), u32(count), u32(value); };
-  entry(256, 3, 1, 2);           // width
-  entry(257, 3, 1, 1);           // height
-  entry(258, 3, 1, 8);           // bits per sample
-  entry(259, 3, 1, 1);           // no compression
-  entry(262, 3, 1, 1);           // black is zero
-  entry(273, 4, 1, pixelsAt);    // strip offset
-  entry(277, 3, 1, 1);           // samples per pixel
-  entry(278, 3, 1, 1);           // rows per strip
-  entry(279, 4, 1, 2);           // strip byte count
-  entry(65000, 3, 1, 7);         // private, unknown
+  auto entry = [&](unsigned tag, unsigned type, unsigned count, unsigned value) {
+    u16(tag), u16(type), u32(count), u32(value);
+  };
+  entry(256, 3, 1, 2);         // width
+  entry(257, 3, 1, 1);         // height
+  entry(258, 3, 1, 8);         // bits per sample
+  entry(259, 3, 1, 1);         // no compression
+  entry(262, 3, 1, 1);         // black is zero
+  entry(273, 4, 1, pixelsAt);  // strip offset
+  entry(277, 3, 1, 1);         // samples per pixel
+  entry(278, 3, 1, 1);         // rows per strip
+  entry(279, 4, 1, 2);         // strip byte count
+  entry(65000, 3, 1, 7);       // private, unknown
   u32(0);
   t += '\xff';
   t += '\x00';
@@ -258,7 +264,7 @@ TEST(ImageLibrary, DiagnosticsStayOffTheConsole) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, consoleUpToImage("tagged.tif") + imageSizes("2 * 1", " 0.2 * 0.1", " 2.2 * 0.1") +
                          consoleLines({"Image loaded successfully", "Converting to G-code", "Conversion done!", "",
-                                "Press any key to exit"}));
+                                       "Press any key to exit"}));
   EXPECT_EQ(readFile(dir / "tagged.nc"), referenceProgram(testing::rasterOf({"10"}), settings254()));
 }
 

@@ -1,15 +1,13 @@
 // End to end: the built converter writes a program, the built vemo-inspect
 // reads it.
-#include <gtest/gtest.h>
-
 #include <FreeImage.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include "inspect/pictures.h"
 #include "inspect/program_reader.h"
@@ -21,17 +19,16 @@
 namespace vemo::inspect {
 namespace {
 
+using vemo::testing::readFile;
 using vemo::testing::RunResult;
 using vemo::testing::ScratchDir;
-using vemo::testing::readFile;
 using vemo::testing::writeFile;
 
 std::string settings(const std::string& dpi, const std::string& overscan, const std::string& xCompensation,
                      int yCompensation, const std::string& power = "S1000", const std::string& speed = "F1200") {
-  return vemo::testing::settingsText({"", "", dpi, overscan, xCompensation, std::to_string(yCompensation), "M4", power,
-                                      speed});
+  return vemo::testing::settingsText(
+      {"", "", dpi, overscan, xCompensation, std::to_string(yCompensation), "M4", power, speed});
 }
-
 
 // The worked example converted in a scratch folder: example.png, example.nc.
 void convertWorkedExample(const ScratchDir& dir) {
@@ -230,16 +227,18 @@ INSTANTIATE_TEST_SUITE_P(
         Alteration{"OneBurningMoveOff", "X1.7 S1000\n", "X1.7 S0\n",
                    "Pixels to burn      6\nPixels burned       3\nBurned, should not  0\nNot burned, should  3\n"
                    "Difference          example.diff.png, 8 x 3 pixels\nCheck               failed: 3 pixels differ\n"},
-        Alteration{"OneMoveBurning", "X1.7 S1000\nX2.8 S0\n", "X1.7 S1000\nX2.8 S1000\n",
-                   "Pixels to burn      6\nPixels burned       6\n"
-                   "Burned, should not  12 (12 beyond the artwork's edges)\nNot burned, should  0\n"
-                   "Difference          example.diff.png, 8 x 3 pixels\nCheck               failed: 12 pixels differ\n"},
+        Alteration{
+            "OneMoveBurning", "X1.7 S1000\nX2.8 S0\n", "X1.7 S1000\nX2.8 S1000\n",
+            "Pixels to burn      6\nPixels burned       6\n"
+            "Burned, should not  12 (12 beyond the artwork's edges)\nNot burned, should  0\n"
+            "Difference          example.diff.png, 8 x 3 pixels\nCheck               failed: 12 pixels differ\n"},
         Alteration{"OneRowDropped", "G1 X1.15 S0\nX1.25 S1000\nX2.8 S0\nG0 X0 Y0.2\n", "",
                    "Pixels to burn      6\nPixels burned       3\nBurned, should not  0\nNot burned, should  3\n"
                    "Difference          example.diff.png, 8 x 3 pixels\nCheck               failed: 3 pixels differ\n"},
-        Alteration{"OneCoordinateShifted", "X1.25 S1000", "X1.45 S1000",
-                   "Pixels to burn      6\nPixels burned       8\nBurned, should not  2\nNot burned, should  0\n"
-                   "Difference          example.diff.png, 8 x 3 pixels\nCheck               failed: 2 pixels differ\n"}),
+        Alteration{
+            "OneCoordinateShifted", "X1.25 S1000", "X1.45 S1000",
+            "Pixels to burn      6\nPixels burned       8\nBurned, should not  2\nNot burned, should  0\n"
+            "Difference          example.diff.png, 8 x 3 pixels\nCheck               failed: 2 pixels differ\n"}),
     [](const ::testing::TestParamInfo<Alteration>& info) { return info.param.name; });
 
 struct Failure {
@@ -279,21 +278,32 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"NoArguments", {}, "vemo-inspect: no program named\n" + kUsage, 2},
         Failure{"TooManyNames", {"a.nc", "b.png", "c"}, "vemo-inspect: too many names\n" + kUsage, 2},
         Failure{"UnknownOption", {"--fast", "example.nc"}, "vemo-inspect: unknown option --fast\n" + kUsage, 2},
-        Failure{"AccelerationNotANumber", {"--accel", "fast", "example.nc"},
-                "vemo-inspect: --accel needs a positive number, not \"fast\"\n" + kUsage, 2},
+        Failure{"AccelerationNotANumber",
+                {"--accel", "fast", "example.nc"},
+                "vemo-inspect: --accel needs a positive number, not \"fast\"\n" + kUsage,
+                2},
         Failure{"AccelerationMissing", {"example.nc", "--accel"}, "vemo-inspect: --accel needs a value\n" + kUsage, 2},
-        Failure{"RapidRateZero", {"--rapid=0", "example.nc"},
-                "vemo-inspect: --rapid needs a positive number, not \"0\"\n" + kUsage, 2},
-        Failure{"MissingProgram", {"missing.nc"}, "vemo-inspect: cannot open missing.nc: No such file or directory\n", 2},
+        Failure{"RapidRateZero",
+                {"--rapid=0", "example.nc"},
+                "vemo-inspect: --rapid needs a positive number, not \"0\"\n" + kUsage,
+                2},
+        Failure{
+            "MissingProgram", {"missing.nc"}, "vemo-inspect: cannot open missing.nc: No such file or directory\n", 2},
         Failure{"ProgramIsAFolder", {"folder.nc"}, "vemo-inspect: cannot read folder.nc: it is a folder\n", 2},
         Failure{"Malformed", {"bad.nc"}, "vemo-inspect: bad.nc: line 5: unknown word \"Z5\"\n", 3},
         Failure{"Empty", {"empty.nc"}, "vemo-inspect: empty.nc: line 1: the program is empty\n", 3},
-        Failure{"ImageFormatUnknown", {"example.nc", "notes.txt"},
-                "vemo-inspect: cannot read the image notes.txt: format unknown\n", 4},
-        Failure{"ImageBroken", {"example.nc", "broken.png"},
-                "vemo-inspect: cannot read the image broken.png: the image library cannot load it\n", 4},
-        Failure{"ImageMissing", {"example.nc", "missing.png"},
-                "vemo-inspect: cannot read the image missing.png: the image library cannot load it\n", 4}),
+        Failure{"ImageFormatUnknown",
+                {"example.nc", "notes.txt"},
+                "vemo-inspect: cannot read the image notes.txt: format unknown\n",
+                4},
+        Failure{"ImageBroken",
+                {"example.nc", "broken.png"},
+                "vemo-inspect: cannot read the image broken.png: the image library cannot load it\n",
+                4},
+        Failure{"ImageMissing",
+                {"example.nc", "missing.png"},
+                "vemo-inspect: cannot read the image missing.png: the image library cannot load it\n",
+                4}),
     [](const ::testing::TestParamInfo<Failure>& info) { return info.param.name; });
 
 // A long line is quoted by its first 80 bytes and its length: a 60 kB
@@ -303,7 +313,8 @@ TEST(InspectEndToEnd, LongBadLineIsQuotedShort) {
   writeFile(dir / "long.nc", "G90\nG0 X0 Y0 F1\nM4\nM8\n" + std::string(60000, 'Z') + "\nM5\nM9\nM2\n");
   writeFile(dir / "long-text.nc", "G90\nG0 X0 Y0 F1\nM4\nM8\nG1 X1 S0\nX2 S" + std::string(60000, '\x01') + "\nQ\n");
   RunResult word = testing::runInspect(dir.path(), {"long.nc"});
-  EXPECT_EQ(word.err, "vemo-inspect: long.nc: line 5: unknown word \"" + std::string(80, 'Z') + "\"... (60000 bytes)\n");
+  EXPECT_EQ(word.err,
+            "vemo-inspect: long.nc: line 5: unknown word \"" + std::string(80, 'Z') + "\"... (60000 bytes)\n");
   EXPECT_EQ(word.status, 3);
   RunResult text = testing::runInspect(dir.path(), {"long-text.nc"});
   EXPECT_EQ(text.err, "vemo-inspect: long-text.nc: line 7: unknown word \"Q\"\n");
@@ -322,13 +333,15 @@ TEST(InspectEndToEnd, ALineWithoutEndIsRefusedAtItsBound) {
   const auto start = std::chrono::steady_clock::now();
   RunResult zeros = testing::runInspect(dir.path(), {"zeros.nc"});
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
-  EXPECT_EQ(zeros.err, "vemo-inspect: zeros.nc: line 1: line longer than 65600 bytes, which no program of the "
-                       "converter writes\n");
+  EXPECT_EQ(zeros.err,
+            "vemo-inspect: zeros.nc: line 1: line longer than 65600 bytes, which no program of the "
+            "converter writes\n");
   EXPECT_EQ(zeros.status, 3);
   EXPECT_LT(zeros.peakMemoryKb, 300 * 1024);  // a sanitized build's shadow memory included
   RunResult longLine = testing::runInspect(dir.path(), {"long.nc"});
-  EXPECT_EQ(longLine.err, "vemo-inspect: long.nc: line 5: line longer than 65600 bytes, which no program of the "
-                          "converter writes\n");
+  EXPECT_EQ(longLine.err,
+            "vemo-inspect: long.nc: line 5: line longer than 65600 bytes, which no program of the "
+            "converter writes\n");
   EXPECT_EQ(longLine.status, 3);
 }
 
@@ -336,12 +349,14 @@ TEST(InspectEndToEnd, ALineWithoutEndIsRefusedAtItsBound) {
 // time or a frame is worked out from it.
 TEST(InspectEndToEnd, CoordinatesBeyondAnyMachineAreRefused) {
   ScratchDir dir;
-  writeFile(dir / "far.nc", "G90\nG0 X0 Y0 F2400\nM4\nM8\nG1 X99999999999999999999999999999 S0\nX1 S800\n"
-                            "G0 X0 Y0.1\nM5\nM9\nM2\n");
+  writeFile(dir / "far.nc",
+            "G90\nG0 X0 Y0 F2400\nM4\nM8\nG1 X99999999999999999999999999999 S0\nX1 S800\n"
+            "G0 X0 Y0.1\nM5\nM9\nM2\n");
   for (const std::vector<std::string>& args : {std::vector<std::string>{"far.nc"}, {"--frame", "far.nc"}}) {
     RunResult r = testing::runInspect(dir.path(), args);
-    EXPECT_EQ(r.err, "vemo-inspect: far.nc: line 5: coordinate beyond the reach of any machine (1000000 mm): "
-                     "\"X99999999999999999999999999999\"\n");
+    EXPECT_EQ(r.err,
+              "vemo-inspect: far.nc: line 5: coordinate beyond the reach of any machine (1000000 mm): "
+              "\"X99999999999999999999999999999\"\n");
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.status, 3);
   }
@@ -392,7 +407,8 @@ TEST(InspectEndToEnd, PicturesThatCannotBeWritten) {
   convertWorkedExample(dir);
   std::filesystem::create_directory(dir / "example.preview.png");
   RunResult r = testing::runInspect(dir.path(), {"example.nc"});
-  EXPECT_EQ(r.out, kWorkedExampleSummary + "Settings            Vemo.cfg of the working folder, which fits the program\n");
+  EXPECT_EQ(r.out,
+            kWorkedExampleSummary + "Settings            Vemo.cfg of the working folder, which fits the program\n");
   EXPECT_EQ(r.err, "vemo-inspect: cannot write example.preview.png\n");
   EXPECT_EQ(r.status, 5);
 

@@ -2,9 +2,8 @@
 // times them, says which ways of sweeping it saw, checks them against the
 // artwork as the options turn it, writes the framing program, and finds
 // the artwork through the image folder as the converter does.
-#include <gtest/gtest.h>
-
 #include <FreeImage.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 
@@ -202,8 +201,9 @@ TEST(InspectOptions, CheckPassesOnTheBenchmarkBoards) {
     ScratchDir dir;
     const std::string dpi = std::string(board).find("1200") != std::string::npos ? "1200" : "600";
     writeFile(dir / "Vemo.cfg", settingsText({bench, "", dpi, "3", "0.08", "1", "M4", "S800", "F2400"}));
-    for (const char* options : {"sweep = trimmed\n", "sweep = trimmed\ndirection = both\nreverse offset = 0.03\n",
-                                "sweep = trimmed\ndirection = both\nskip blank = 5\n", "mirror = x\nnegative = yes\n"}) {
+    for (const char* options :
+         {"sweep = trimmed\n", "sweep = trimmed\ndirection = both\nreverse offset = 0.03\n",
+          "sweep = trimmed\ndirection = both\nskip blank = 5\n", "mirror = x\nnegative = yes\n"}) {
       writeFile(dir / "VemoOptions.cfg", options);
       ASSERT_EQ(runVemo(dir.path(), {board}).status, 0) << board << options;
       const std::string program = std::string(board).substr(0, std::string(board).size() - 4) + ".nc";

@@ -100,13 +100,14 @@ std::vector<Mistake> mistakes() {
            "Vemo.cfg line 18: laser mode \"S800\" is not M3 or M4; it is written into the program as it stands\n" + w +
            "Vemo.cfg line 20: power command \"F2400\" is not an S word with a number, such as S800; it is written "
            "after every burning move as it stands\n" +
-           w + "board.png records 600 dpi, Vemo.cfg line 10 says 3: the board comes out 6002.87 x 3996.27 mm; at 600 "
-               "dpi it would be 30.01 x 19.98 mm\n",
+           w +
+           "board.png records 600 dpi, Vemo.cfg line 10 says 3: the board comes out 6002.87 x 3996.27 mm; at 600 "
+           "dpi it would be 30.01 x 19.98 mm\n",
        "600board.nc"},
       {"DecimalComma", exampleWith(4, "0,08"), "", "", 0, w + "Vemo.cfg line 13: X compensation \"0,08\" read as 0\n",
        "board.nc"},
-      {"UnitAfterTheNumber", exampleWith(3, "10 mm"), "", "", 0, w + "Vemo.cfg line 11: overscan \"10 mm\" read as 10\n",
-       "board.nc"},
+      {"UnitAfterTheNumber", exampleWith(3, "10 mm"), "", "", 0,
+       w + "Vemo.cfg line 11: overscan \"10 mm\" read as 10\n", "board.nc"},
       {"SecondNumber", exampleWith(2, "600 1200"), "", "", 0,
        w + "Vemo.cfg line 9: resolution \"600 1200\" read as 600\n", "board.nc"},
       {"YCompensation3", exampleWith(5, "3"), "", "", 0,
@@ -120,9 +121,8 @@ std::vector<Mistake> mistakes() {
            "after the first move as it stands\n",
        "board.nc"},
       // Spaces after a value, M03 for M3, a laser mode in lower case: no slip.
-      {"UsualVariantsPassUnwarned",
-       settingsText({"", "", "600 ", "3", "0.08\t", "1", "m03", "S800 ", "F2400"}),
-       "", "", 0, "", "board.nc"},
+      {"UsualVariantsPassUnwarned", settingsText({"", "", "600 ", "3", "0.08\t", "1", "m03", "S800 ", "F2400"}), "", "",
+       0, "", "board.nc"},
       // The resolution the picture records.
       {"PngRecording1200Dpi", kFrameSettings, "", pngOfBoard(framedBoard(false), 47244), 0,
        w + "board.png records 1200 dpi, Vemo.cfg line 3 says 600: the board comes out " + kSize600 +
@@ -144,7 +144,8 @@ std::vector<Mistake> mistakes() {
        "board.nc"},
       {"LitBackgroundWithNegative", kFrameSettings, "negative = yes\n", pngOfBoard(framedBoard(true), std::nullopt), 0,
        "", "board.nc"},
-      {"DarkBackgroundWithNegative", kFrameSettings, "negative = yes\n", pngOfBoard(framedBoard(false), std::nullopt), 0,
+      {"DarkBackgroundWithNegative", kFrameSettings, "negative = yes\n", pngOfBoard(framedBoard(false), std::nullopt),
+       0,
        w + "board.png: the background is lit once negative = yes turns it: copper drawn light on dark? negative = no "
            "in VemoOptions.cfg burns the light instead\n",
        "board.nc"},
@@ -175,7 +176,8 @@ TEST_P(Mistakes, EndWithTheirStatusAndWarnings) {
     EXPECT_FALSE(fileExists(dir / "board.nc"));
     return;
   }
-  EXPECT_TRUE(run.out.ends_with(consoleLines({"Converting to G-code", "Conversion done!", "", "Press any key to exit"})))
+  EXPECT_TRUE(
+      run.out.ends_with(consoleLines({"Converting to G-code", "Conversion done!", "", "Press any key to exit"})))
       << run.out;
   // Exactly the program the settings, as they were read, give.
   const std::optional<Settings> settings = readSettingsFile((dir / "Vemo.cfg").c_str());

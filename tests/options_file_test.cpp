@@ -2,12 +2,11 @@
 // the program it asks for, and the stops for a file that cannot be used.
 // Without the file every run is as it always was (every other test).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
 #include <set>
-
-#include <sys/stat.h>
 
 #include "picture/image_reader.h"
 #include "settings/options.h"
@@ -129,7 +128,8 @@ TEST(OptionsFile, FilesThatNeverEndAndEndlessKeysStopTheRun) {
       {"PastTheBound",
        [](const std::string& path) { writeFile(path, std::string(kMostSettingsFileBytes, '\n') + "passes = 2\n"); },
        "Could not read VemoOptions.cfg!", "VemoOptions.cfg: longer than 65536 bytes"},
-      {"KeyOfTwoMillionBytes", [&longKey](const std::string& path) { writeFile(path, longKey.substr(0, 60000) + " = 1\n"); },
+      {"KeyOfTwoMillionBytes",
+       [&longKey](const std::string& path) { writeFile(path, longKey.substr(0, 60000) + " = 1\n"); },
        "Unknown option \"" + longKey.substr(0, 80) + "\"... (60000 bytes) in VemoOptions.cfg!",
        "VemoOptions.cfg line 1: unknown key \"" + longKey.substr(0, 80) + "\"... (60000 bytes)"},
   };

@@ -16,11 +16,11 @@
 
 #include "picture/image_library.h"
 #include "picture/image_reader.h"
-#include "system/quiet_output.h"
 #include "support/png_variants.h"
 #include "support/process.h"
 #include "support/scan_reference.h"
 #include "support/transcript.h"
+#include "system/quiet_output.h"
 
 namespace vemo::testing {
 namespace {

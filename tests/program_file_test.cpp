@@ -1,13 +1,12 @@
 // The machine-program file: a write that fails is never reported as a
 // finished conversion, and a program is never written over its own image.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <csignal>
 #include <filesystem>
 #include <functional>
 #include <set>
-
-#include <sys/resource.h>
 
 #include "support/images.h"
 #include "support/process.h"
@@ -84,8 +83,8 @@ TEST_P(WriteFailure, RemovesTheFileAndReportsError3) {
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir / "board.nc")));
   }
   // Nothing is left behind: no temporary file either.
-  const std::set<std::string> left =
-      c.fullDevice ? std::set<std::string>{"Vemo.cfg", "board.nc", "board.png"} : std::set<std::string>{"Vemo.cfg", "board.png"};
+  const std::set<std::string> left = c.fullDevice ? std::set<std::string>{"Vemo.cfg", "board.nc", "board.png"}
+                                                  : std::set<std::string>{"Vemo.cfg", "board.png"};
   EXPECT_EQ(namesIn(dir.path()), left);
 }
 

@@ -3,10 +3,11 @@
 // the previous program stays as it was and no temporary file is left. Each
 // check runs twice: with the program built as a file without a name, and
 // as on a file system without such files, under a hidden temporary name.
+#include <fcntl.h>
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -15,9 +16,6 @@
 #include <filesystem>
 #include <set>
 #include <thread>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "support/images.h"
 #include "support/process.h"

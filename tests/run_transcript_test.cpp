@@ -1,12 +1,11 @@
 // Whole runs of the built converter: console bytes, standard error, exit
 // status and the files left behind.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <set>
-
-#include <sys/resource.h>
-#include <sys/stat.h>
 
 #include "support/images.h"
 #include "support/process.h"
@@ -34,7 +33,9 @@ const std::string kTranscriptReport = consoleLines({
     "Speed command is F2400",
 });
 
-GreyRows blankRows(std::size_t width, std::size_t height) { return GreyRows(height, std::vector<std::uint8_t>(width, 0)); }
+GreyRows blankRows(std::size_t width, std::size_t height) {
+  return GreyRows(height, std::vector<std::uint8_t>(width, 0));
+}
 
 TEST(Run, DocumentedTranscriptEndToEnd) {
   ScratchDir dir;
@@ -46,10 +47,11 @@ TEST(Run, DocumentedTranscriptEndToEnd) {
   ASSERT_TRUE(saveGrey(dir / "art/top layer.png", FIF_PNG, rows));
 
   RunResult run = runVemo(dir.path(), {"top", "layer.png"});
-  EXPECT_EQ(run.out, kBanner + kReading + kTranscriptReport +
-                         consoleLines({"Image is 1000 * 600 pixels", "Engraving area (without overscan) is 42.33 * 25.4 mm.",
-                                "Total scan area (with overscan) is 48.33 * 25.4 mm.", "Image loaded successfully",
-                                "Converting to G-code", "Conversion done!", "", "Press any key to exit"}));
+  EXPECT_EQ(run.out,
+            kBanner + kReading + kTranscriptReport +
+                consoleLines({"Image is 1000 * 600 pixels", "Engraving area (without overscan) is 42.33 * 25.4 mm.",
+                              "Total scan area (with overscan) is 48.33 * 25.4 mm.", "Image loaded successfully",
+                              "Converting to G-code", "Conversion done!", "", "Press any key to exit"}));
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.status, 0);
 
@@ -78,8 +80,8 @@ TEST(Run, MissingDestinationFolderAbortsWithError2) {
   RunResult run = runVemo(dir.path(), {"top", "layer.png"});
   EXPECT_EQ(run.out, kBanner + kReading + kTranscriptReport +
                          consoleLines({"Image is 8 * 2 pixels", "Engraving area (without overscan) is 0.34 * 0.08 mm.",
-                                "Total scan area (with overscan) is 6.34 * 0.08 mm.", "Image loaded successfully",
-                                "Converting to G-code"}));
+                                       "Total scan area (with overscan) is 6.34 * 0.08 mm.",
+                                       "Image loaded successfully", "Converting to G-code"}));
   EXPECT_EQ(run.err,
             "vemo: cnc/top layer.nc: No such file or directory\n"
             "\nAborting due to runtime error 2 (file not found) at line 145 of Vemo()\n\n");
@@ -123,8 +125,7 @@ TEST(Run, SettingsFileThatNeverEndsStops) {
        "vemo: Vemo.cfg: not a regular file\n"},
       {"LinkToDevZero", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); },
        "vemo: Vemo.cfg: not a regular file\n"},
-      {"NineValuesPastTheBound",
-       [](const std::string& path) { writeFile(path, std::string(100000, 'a') + "\n600\n"); },
+      {"NineValuesPastTheBound", [](const std::string& path) { writeFile(path, std::string(100000, 'a') + "\n600\n"); },
        "vemo: Vemo.cfg: its nine values do not end within its first 65536 bytes\n"},
   };
   for (const auto& c : cases) {
@@ -173,12 +174,13 @@ TEST(Run, UnusableSettingsStopBeforeTheImage) {
     writeFile(dir / "Vemo.cfg", settingsText({"", "", c.dpi, c.overscan, c.compensation, "0", "M4", "S1", "F1"}));
     ASSERT_TRUE(saveGrey(dir / "board.png", FIF_PNG, blankRows(4, 4)));
     RunResult run = runVemo(dir.path(), {"board.png"});
-    EXPECT_EQ(run.out, kBanner + kReading +
-                           consoleLines({"Source file is board.png", "Destination file is board.nc",
-                                  std::string("DPI=") + c.shownDpi, std::string("Overscan=") + c.shownOverscan + "mm",
-                                  std::string("X compensation = ") + c.shownCompensation + "mm",
-                                  "Y compensation =  0 line", "Laser mode is M4", "Power command is S1",
-                                  "Speed command is F1", c.message}))
+    EXPECT_EQ(
+        run.out,
+        kBanner + kReading +
+            consoleLines({"Source file is board.png", "Destination file is board.nc", std::string("DPI=") + c.shownDpi,
+                          std::string("Overscan=") + c.shownOverscan + "mm",
+                          std::string("X compensation = ") + c.shownCompensation + "mm", "Y compensation =  0 line",
+                          "Laser mode is M4", "Power command is S1", "Speed command is F1", c.message}))
         << c.dpi;
     EXPECT_EQ(run.err, std::string("vemo: ") + c.err + "\n") << c.dpi;
     EXPECT_EQ(run.status, 1);
@@ -198,27 +200,35 @@ TEST(Run, SettingsGivingInfiniteCoordinatesStopAfterTheImage) {
     std::string err;
   } cases[] = {
       // The pitch is finite, twice it is not: the Y of the top row.
-      {"1e-37", "3", "0",
+      {"1e-37",
+       "3",
+       "0",
        {"DPI= 1e-37", "Overscan= 3mm", "X compensation =  0mm", "Y compensation =  0 line", "Laser mode is M4",
         "Power command is S1", "Speed command is F1", "Image is 2 * 2 pixels",
         "Engraving area (without overscan) is inf * inf mm.", "Total scan area (with overscan) is inf * inf mm.",
         "Image loaded successfully", "Invalid DPI in Vemo.cfg!"},
        "vemo: Vemo.cfg line 3: the resolution \"1e-37\" gives coordinates beyond the range of a number\n"},
       // The largest overscan, and a column past it.
-      {"2.54e-31", "3.4028235e38", "0",
+      {"2.54e-31",
+       "3.4028235e38",
+       "0",
        {"DPI= 2.54e-31", "Overscan= 3.402823e+38mm", "X compensation =  0mm", "Y compensation =  0 line",
         "Laser mode is M4", "Power command is S1", "Speed command is F1", "Image is 2 * 2 pixels",
         "Engraving area (without overscan) is 2e+32 * 2e+32 mm.", "Total scan area (with overscan) is inf * 2e+32 mm.",
         "Image loaded successfully", "Invalid overscan in Vemo.cfg!"},
        "vemo: Vemo.cfg line 4: the overscan \"3.4028235e38\" gives coordinates beyond the range of a number\n"},
       // Each finite, the run's start beyond the range: "G1 Xinf S0".
-      {"254", "3.4e38", "3.4e38",
+      {"254",
+       "3.4e38",
+       "3.4e38",
        {"DPI= 254", "Overscan= 3.4e+38mm", "X compensation =  3.4e+38mm", "Y compensation =  0 line",
         "Laser mode is M4", "Power command is S1", "Speed command is F1", "Image is 2 * 2 pixels",
         "Engraving area (without overscan) is 0.2 * 0.2 mm.", "Total scan area (with overscan) is inf * 0.2 mm.",
         "Image loaded successfully", "Invalid X compensation in Vemo.cfg!"},
        "vemo: Vemo.cfg line 5: the X compensation \"3.4e38\" gives coordinates beyond the range of a number\n"},
-      {"254", "-3.4e38", "-3.4e38",
+      {"254",
+       "-3.4e38",
+       "-3.4e38",
        {"DPI= 254", "Overscan=-3.4e+38mm", "X compensation = -3.4e+38mm", "Y compensation =  0 line",
         "Laser mode is M4", "Power command is S1", "Speed command is F1", "Image is 2 * 2 pixels",
         "Engraving area (without overscan) is 0.2 * 0.2 mm.", "Total scan area (with overscan) is-inf * 0.2 mm.",
@@ -244,7 +254,8 @@ TEST(Run, SettingsGivingInfiniteCoordinatesStopAfterTheImage) {
 // written over. Such a folder stops the run after the settings report.
 TEST(Run, FolderWithANulByteStops) {
   const std::string nul(1, '\0');
-  const std::string imageFolder = "vemo: Vemo.cfg line 1: the image folder holds a NUL byte, which would cut its path short\n";
+  const std::string imageFolder =
+      "vemo: Vemo.cfg line 1: the image folder holds a NUL byte, which would cut its path short\n";
   const struct {
     std::string source, destination, message, err;
   } cases[] = {
@@ -259,8 +270,8 @@ TEST(Run, FolderWithANulByteStops) {
     writeFile(dir / "Vemo.cfg", settings);
     ASSERT_TRUE(saveGrey(dir / "board.png", FIF_PNG, {{255, 255}}));
     RunResult run = runVemo(dir.path(), {"board.png"});
-    EXPECT_EQ(run.out, plainRunUpToImage(c.source + "board.png", c.destination + "board.nc") +
-                           consoleLines({c.message}))
+    EXPECT_EQ(run.out,
+              plainRunUpToImage(c.source + "board.png", c.destination + "board.nc") + consoleLines({c.message}))
         << c.message;
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.status, 1);
@@ -271,18 +282,24 @@ TEST(Run, FolderWithANulByteStops) {
 
 TEST(Run, SettingTextsReachConsoleAndProgramByteForByte) {
   ScratchDir dir;
-  writeFile(dir / "Vemo.cfg", "\r\n\r\n254\r\n1\r\n0\r\n-1\r\nM4  \r\nS1000 ' full\r\n\xC3\xA9" "F9");
+  writeFile(dir / "Vemo.cfg",
+            "\r\n\r\n254\r\n1\r\n0\r\n-1\r\nM4  \r\nS1000 ' full\r\n\xC3\xA9"
+            "F9");
   ASSERT_TRUE(saveGrey(dir / "b.bmp", FIF_BMP, {{255, 255, 0}}));
   RunResult run = runVemo(dir.path(), {"b.bmp"});
   EXPECT_EQ(run.out, kBanner + kReading +
                          consoleLines({"Source file is b.bmp", "Destination file is b.nc", "DPI= 254", "Overscan= 1mm",
-                                "X compensation =  0mm", "Y compensation = -1 line", "Laser mode is M4  ",
-                                "Power command is S1000 ' full", "Speed command is \xC3\xA9" "F9", "Image is 3 * 1 pixels",
-                                "Engraving area (without overscan) is 0.3 * 0.1 mm.",
-                                "Total scan area (with overscan) is 2.3 * 0.1 mm.", "Image loaded successfully",
-                                "Converting to G-code", "Conversion done!", "", "Press any key to exit"}));
+                                       "X compensation =  0mm", "Y compensation = -1 line", "Laser mode is M4  ",
+                                       "Power command is S1000 ' full",
+                                       "Speed command is \xC3\xA9"
+                                       "F9",
+                                       "Image is 3 * 1 pixels", "Engraving area (without overscan) is 0.3 * 0.1 mm.",
+                                       "Total scan area (with overscan) is 2.3 * 0.1 mm.", "Image loaded successfully",
+                                       "Converting to G-code", "Conversion done!", "", "Press any key to exit"}));
   // Y compensation -1 scans every row and writes no run.
-  EXPECT_EQ(readFile(dir / "b.nc"), "G90\nG0 X0 Y0 \xC3\xA9" "F9\nM4  \nM8\nG1 X2.3 S0\nG0 X0 Y0.1\nM5\nM9\nM2\n");
+  EXPECT_EQ(readFile(dir / "b.nc"),
+            "G90\nG0 X0 Y0 \xC3\xA9"
+            "F9\nM4  \nM8\nG1 X2.3 S0\nG0 X0 Y0.1\nM5\nM9\nM2\n");
 }
 
 TEST(Run, SameBytesUnderAnyLocale) {

@@ -1,25 +1,25 @@
 // The converter at a real terminal: the key wait, the keyboard interrupt at
 // every stage of a run, the signals that end a process, and the terminal's
 // settings left as they were found.
+#include "support/terminal.h"
+
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <set>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include "raster/binary_raster.h"
 #include "gcode/scan_writer.h"
+#include "raster/binary_raster.h"
 #include "support/images.h"
 #include "support/process.h"
 #include "support/program_start.h"
 #include "support/rasters.h"
 #include "support/signals.h"
-#include "support/terminal.h"
 #include "support/transcript.h"
 
 namespace vemo::testing {
@@ -107,7 +107,7 @@ TEST_F(Terminal, KeyTypedBeforeTheWaitEndsIt) {
   ASSERT_TRUE(run.waitForScreen("k"));  // the terminal's echo: the key is queued
   run.start();
   EXPECT_EQ(run.finish(), 0) << run.screen();
-  EXPECT_EQ(run.screen(), "k" + onTerminal(completedRun(kSmallBoardSizes)));
+  EXPECT_EQ(run.screen(), std::string("k") + onTerminal(completedRun(kSmallBoardSizes)));
   EXPECT_EQ(run.errors(), "");
   expectSettingsKept(run, before);
 }

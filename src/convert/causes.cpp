@@ -12,18 +12,22 @@ std::string systemReason(int error) { return std::strerror(error); }
 std::string fileCause(std::string_view name, const FileProblem& problem, std::string_view tooLong) {
   std::string cause = std::string(name) + ": ";
   switch (problem.kind) {
-    case FileProblem::kSystem: return cause + systemReason(problem.error);
-    case FileProblem::kNotRegular: return cause + "not a regular file";
-    case FileProblem::kTooLong: return cause + std::string(tooLong);
-    case FileProblem::kNone: break;
+    case FileProblem::kSystem:
+      return cause + systemReason(problem.error);
+    case FileProblem::kNotRegular:
+      return cause + "not a regular file";
+    case FileProblem::kTooLong:
+      return cause + std::string(tooLong);
+    case FileProblem::kNone:
+      break;
   }
   return cause + "cannot be read";
 }
 
 const char* valueName(SettingValue value) {
-  static const char* const kNames[kSettingValueCount] = {
-      "the image folder", "the output folder", "the resolution",  "the overscan",  "the X compensation",
-      "the Y compensation", "the laser mode",  "the power command", "the speed command"};
+  static const char* const kNames[kSettingValueCount] = {"the image folder", "the output folder",  "the resolution",
+                                                         "the overscan",     "the X compensation", "the Y compensation",
+                                                         "the laser mode",   "the power command",  "the speed command"};
   return kNames[static_cast<int>(value)];
 }
 
@@ -56,7 +60,8 @@ std::string optionsCause(const OptionsProblem& problem) {
       if (!problem.hasValue) return place + key + " needs a value after \"=\": " + values;
       return place + key + " must be " + values + ", not " + quoted(problem.value);
     }
-    case OptionsProblem::kUnreadable: break;
+    case OptionsProblem::kUnreadable:
+      break;
   }
   return place + "cannot be used";
 }
@@ -88,11 +93,16 @@ std::string unusableSettingCause(UnusableSetting setting, const SettingsFile& fi
 std::string pictureCause(const std::string& imagePath, const RasterReading& reading) {
   const std::string name = imagePath + ": ";
   switch (reading.problem) {
-    case RasterReading::kCannotOpen: return name + systemReason(reading.error);
-    case RasterReading::kNotAFile: return name + "not a regular file";
-    case RasterReading::kTooLarge: return name + "too large for the memory";
-    case RasterReading::kDamaged: return name + "damaged or cut short";
-    case RasterReading::kNoProblem: break;
+    case RasterReading::kCannotOpen:
+      return name + systemReason(reading.error);
+    case RasterReading::kNotAFile:
+      return name + "not a regular file";
+    case RasterReading::kTooLarge:
+      return name + "too large for the memory";
+    case RasterReading::kDamaged:
+      return name + "damaged or cut short";
+    case RasterReading::kNoProblem:
+      break;
   }
   if (reading.outcome == RasterReading::kFormatUnknown) return name + "not a picture format the image library knows";
   return name + "damaged or cut short";

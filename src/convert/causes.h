@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "picture/image_reader.h"
 #include "gcode/settings_check.h"
+#include "picture/image_reader.h"
 #include "settings/options.h"
 #include "settings/settings.h"
 

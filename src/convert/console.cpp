@@ -1,14 +1,14 @@
 #include "convert/console.h"
 
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
 #include <string>
-
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include "system/files.h"
 

@@ -1,8 +1,8 @@
 #include "convert/help.h"
 
-#include <string_view>
-
 #include <sys/stat.h>
+
+#include <string_view>
 
 namespace vemo {
 namespace {

@@ -10,11 +10,20 @@ TEST(Paths, BaseNameCutsBeforeTheLastDot) {
     const char* argument;
     const char* baseName;
   } cases[] = {
-      {"board.png", "board"},     {"a.b.png", "a.b"},          {"board", "board"},
-      {"board.", "board."},       {".png", ""},                {"x", "x"},
-      {".", "."},                 {"my.dir\\board", "my"},     {"boards\\top.png", "boards\\top"},
-      {"top layer.png", "top layer"}, {"my.dir/board", "my"},  {"..", ""},
-      {"a..", "a"},               {"", ""},
+      {"board.png", "board"},
+      {"a.b.png", "a.b"},
+      {"board", "board"},
+      {"board.", "board."},
+      {".png", ""},
+      {"x", "x"},
+      {".", "."},
+      {"my.dir\\board", "my"},
+      {"boards\\top.png", "boards\\top"},
+      {"top layer.png", "top layer"},
+      {"my.dir/board", "my"},
+      {"..", ""},
+      {"a..", "a"},
+      {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(baseNameOf(c.argument), c.baseName) << c.argument;
 }

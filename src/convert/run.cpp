@@ -13,15 +13,15 @@
 #include "convert/run_end.h"
 #include "convert/signals.h"
 #include "convert/warnings.h"
-#include "gcode/texts_ahead.h"
-#include "system/files.h"
-#include "picture/image_library.h"
-#include "job/job_inputs.h"
-#include "system/output_file.h"
 #include "gcode/scan_writer.h"
+#include "gcode/texts_ahead.h"
 #include "gcode/writer_memory.h"
+#include "job/job_inputs.h"
+#include "picture/image_library.h"
 #include "settings/options.h"
 #include "settings/settings.h"
+#include "system/files.h"
+#include "system/output_file.h"
 
 namespace vemo {
 namespace {
@@ -83,8 +83,7 @@ BinaryRaster loadBinaryRaster(JobInputs& job, const RunPaths& paths, ColumnTexts
     const RasterReading& reading = job.picture();
     if (reading.outcome == RasterReading::kLibraryMissing)
       stopRun(RunStop::kImageLibraryMissing, imageLibraryFailure());
-    stopRun(reading.outcome == RasterReading::kFormatUnknown ? RunStop::kImageFormatUnknown
-                                                             : RunStop::kImageUnreadable,
+    stopRun(reading.outcome == RasterReading::kFormatUnknown ? RunStop::kImageFormatUnknown : RunStop::kImageUnreadable,
             {}, pictureCause(paths.imagePath, reading));
   }
   RasterReading& reading = job.picture();

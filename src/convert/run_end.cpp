@@ -7,8 +7,8 @@
 
 #include "convert/console.h"
 #include "system/files.h"
-#include "system/signal_hold.h"
 #include "system/quiet_output.h"
+#include "system/signal_hold.h"
 
 namespace vemo {
 namespace {
@@ -26,9 +26,10 @@ constexpr int kOutputCheckLine = 145;
 [[noreturn]] void runFailure(int error, const char* message, int line) {
   const SignalHold oneReport(SignalHold::kInterrupt);
   char report[160];
-  int size = line > 0 ? std::snprintf(report, sizeof report, "\nAborting due to runtime error %d (%s) at line %d of Vemo()\n\n",
-                                      error, message, line)
-                      : std::snprintf(report, sizeof report, "\nAborting due to runtime error %d (%s)\n\n", error, message);
+  int size =
+      line > 0 ? std::snprintf(report, sizeof report,
+                               "\nAborting due to runtime error %d (%s) at line %d of Vemo()\n\n", error, message, line)
+               : std::snprintf(report, sizeof report, "\nAborting due to runtime error %d (%s)\n\n", error, message);
   writeAll(realStandardError(), report, static_cast<std::size_t>(size));
   endProcess(error);
 }

@@ -49,8 +49,7 @@ inline constexpr int kStoppedStatus = 1;
 
 // The abort report and status of the keyboard interrupt, which the
 // interrupt's signal handler writes itself.
-inline constexpr std::string_view kInterruptReport =
-    "\nAborting due to runtime error 9 (\"interrupted\" signal)\n\n";
+inline constexpr std::string_view kInterruptReport = "\nAborting due to runtime error 9 (\"interrupted\" signal)\n\n";
 inline constexpr int kInterruptStatus = 9;
 
 }  // namespace vemo

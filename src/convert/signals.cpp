@@ -1,9 +1,9 @@
 #include "convert/signals.h"
 
+#include <unistd.h>
+
 #include <csignal>
 #include <vector>
-
-#include <unistd.h>
 
 #include "convert/console.h"
 #include "convert/run_end.h"
@@ -19,7 +19,7 @@ namespace {
 // be caught. SIGXFSZ is ignored instead: beyond a file-size limit the write
 // fails and is reported.
 std::vector<int> endingSignals() {
-  std::vector<int> signals = {SIGHUP,  SIGQUIT,   SIGPIPE, SIGALRM, SIGTERM, SIGUSR1, SIGUSR2,
+  std::vector<int> signals = {SIGHUP,  SIGQUIT,   SIGPIPE, SIGALRM, SIGTERM, SIGUSR1,  SIGUSR2,
                               SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,  SIGSTKFLT};
   for (int realTime = SIGRTMIN; realTime <= SIGRTMAX; ++realTime) signals.push_back(realTime);
   return signals;

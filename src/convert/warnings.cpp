@@ -5,8 +5,8 @@
 
 #include "convert/causes.h"
 #include "convert/reports.h"
-#include "raster/raster_border.h"
 #include "numtext/numtext.h"
+#include "raster/raster_border.h"
 #include "settings/quoted.h"
 
 namespace vemo {
@@ -28,8 +28,10 @@ bool isWord(std::string_view text, char letter) {
   const std::size_t point = number.find('.');
   std::size_t digits = 0;
   for (std::size_t i = 0; i < number.size(); ++i) {
-    if (isDigit(number[i])) ++digits;
-    else if (i != point) return false;
+    if (isDigit(number[i]))
+      ++digits;
+    else if (i != point)
+      return false;
   }
   return digits > 0;
 }
@@ -45,10 +47,14 @@ bool isLaserMode(std::string_view text) {
 
 const char* numberName(SettingValue value) {
   switch (value) {
-    case SettingValue::kDpi: return "resolution";
-    case SettingValue::kOverscan: return "overscan";
-    case SettingValue::kXCompensation: return "X compensation";
-    default: return "Y compensation";
+    case SettingValue::kDpi:
+      return "resolution";
+    case SettingValue::kOverscan:
+      return "overscan";
+    case SettingValue::kXCompensation:
+      return "X compensation";
+    default:
+      return "Y compensation";
   }
 }
 
@@ -113,8 +119,8 @@ std::vector<std::string> settingsWarnings(const SettingsFile& file) {
 }
 
 std::vector<std::string> pictureWarnings(const std::string& imagePath, const BinaryRaster& prepared,
-                                         const std::optional<RecordedResolution>& recorded,
-                                         const SettingsFile& file, const Options& options) {
+                                         const std::optional<RecordedResolution>& recorded, const SettingsFile& file,
+                                         const Options& options) {
   std::vector<std::string> out;
   const float dpi = file.settings.dpi;
   if (recorded) {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "raster/binary_raster.h"
 #include "picture/recorded_resolution.h"
+#include "raster/binary_raster.h"
 #include "settings/options.h"
 #include "settings/settings.h"
 
@@ -23,7 +23,7 @@ std::vector<std::string> settingsWarnings(const SettingsFile& file);
 // more than 90 % of its pixels once mirror and negative are applied (in a
 // picture of at least 16 pixels each way).
 std::vector<std::string> pictureWarnings(const std::string& imagePath, const BinaryRaster& prepared,
-                                         const std::optional<RecordedResolution>& recorded,
-                                         const SettingsFile& file, const Options& options);
+                                         const std::optional<RecordedResolution>& recorded, const SettingsFile& file,
+                                         const Options& options);
 
 }  // namespace vemo

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "system/helper_thread.h"
 #include "gcode/scan_geometry.h"
+#include "system/helper_thread.h"
 
 namespace vemo {
 

@@ -8,8 +8,8 @@
 namespace vemo {
 namespace {
 
-constexpr std::uint64_t kPowersOfTen[] = {1,         10,         100,         1000,         10000,         100000,
-                                          1000000,   10000000,   100000000,   1000000000,   10000000000ULL};
+constexpr std::uint64_t kPowersOfTen[] = {1,       10,       100,       1000,       10000,         100000,
+                                          1000000, 10000000, 100000000, 1000000000, 10000000000ULL};
 
 // Magnitudes of 10^-3 up to below 10^6: they are written in fixed notation
 // with no exponent, and the exact value times the power of ten needed fits

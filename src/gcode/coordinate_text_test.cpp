@@ -24,8 +24,8 @@ int mismatches(const std::vector<float>& values) {
   for (float v : values) {
     if (quick(v) == formatSingle(v)) continue;
     if (++wrong <= 5)
-      ADD_FAILURE() << "value " << std::bit_cast<std::uint32_t>(v) << " (" << formatDouble(v) << "): quick "
-                    << quick(v) << ", general " << formatSingle(v);
+      ADD_FAILURE() << "value " << std::bit_cast<std::uint32_t>(v) << " (" << formatDouble(v) << "): quick " << quick(v)
+                    << ", general " << formatSingle(v);
   }
   return wrong;
 }
@@ -63,13 +63,9 @@ TEST(CoordinateText, RandomValuesOfEveryMagnitude) {
 }
 
 TEST(CoordinateText, EdgesOfTheQuickPathAndRounding) {
-  std::vector<float> values = {0.0f,
-                               -0.0f,
-                               std::numeric_limits<float>::infinity(),
-                               -std::numeric_limits<float>::infinity(),
-                               std::numeric_limits<float>::quiet_NaN(),
-                               std::numeric_limits<float>::denorm_min(),
-                               std::numeric_limits<float>::max(),
+  std::vector<float> values = {0.0f, -0.0f, std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+                               std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::max(),
                                // Ties at the eighth digit round to even.
                                1234.5625f, 1234.5675f, 0.0078125f, 999999.5f, 131072.03125f, 2.5e-3f};
   // Around every power of ten, where the number of decimals changes and

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <utility>
 
-#include "gcode/texts_ahead.h"
 #include "gcode/coordinate_text.h"
+#include "gcode/texts_ahead.h"
 #include "numtext/numtext.h"
 
 namespace vemo {

@@ -6,22 +6,22 @@
 #include <string>
 #include <vector>
 
-#include "raster/binary_raster.h"
 #include "gcode/column_texts.h"
-#include "system/program_buffer.h"
 #include "gcode/row_bands.h"
 #include "gcode/row_runs.h"
 #include "gcode/row_text.h"
 #include "gcode/scan_geometry.h"
+#include "raster/binary_raster.h"
 #include "settings/settings.h"
+#include "system/program_buffer.h"
 
 namespace vemo {
 
 class PlainRows final : public BandWork {
  public:
   // `columns`: the left-to-right table of the raster's columns.
-  PlainRows(const BinaryRaster& raster, const Settings& settings, const ScanGeometry& geometry,
-            const Banding& banding, ColumnTexts columns);
+  PlainRows(const BinaryRaster& raster, const Settings& settings, const ScanGeometry& geometry, const Banding& banding,
+            ColumnTexts columns);
 
   // Every scanned row once.
   void writePass(ProgramBuffer& out);

@@ -10,8 +10,8 @@
 #include <new>
 #include <thread>
 
-#include "system/memory.h"
 #include "system/helper_thread.h"
+#include "system/memory.h"
 
 namespace vemo {
 namespace {

@@ -117,7 +117,6 @@ std::size_t bandMemory(const Banding& banding, std::uint32_t width);
 // Worker threads take no signals: they reach the calling thread. Where
 // fewer threads can be started, fewer work; with none, the calling thread
 // makes every band.
-void makeRowsInBands(BandWork& work, std::int64_t first, std::int64_t last, const Banding& banding,
-                     ProgramBuffer& out);
+void makeRowsInBands(BandWork& work, std::int64_t first, std::int64_t last, const Banding& banding, ProgramBuffer& out);
 
 }  // namespace vemo

@@ -13,7 +13,8 @@ namespace {
 // The short-run filter as the rule states it: the end lies above the start
 // plus half a pitch, summed in extended precision.
 bool longEnough(const ScanGeometry& geometry, float startMm, float endMm) {
-  return static_cast<long double>(endMm) > static_cast<long double>(startMm) + static_cast<long double>(geometry.pitchMm) / 2;
+  return static_cast<long double>(endMm) >
+         static_cast<long double>(startMm) + static_cast<long double>(geometry.pitchMm) / 2;
 }
 
 // The writer decides the short-run filter by comparing floats with a bound
@@ -21,7 +22,7 @@ bool longEnough(const ScanGeometry& geometry, float startMm, float endMm) {
 // every end, in particular for ends right at the bound.
 TEST(ScanGeometry, ShortRunBoundDecidesLikeTheExtendedTest) {
   std::mt19937 random(7);
-  const float pitches[] = {pixelPitchMm(254), pixelPitchMm(300), pixelPitchMm(1200), pixelPitchMm(1270),
+  const float pitches[] = {pixelPitchMm(254),  pixelPitchMm(300),   pixelPitchMm(1200),  pixelPitchMm(1270),
                            pixelPitchMm(2400), pixelPitchMm(50.8f), pixelPitchMm(0.001f)};
   const float inf = std::numeric_limits<float>::infinity();
   int checked = 0;
@@ -34,8 +35,8 @@ TEST(ScanGeometry, ShortRunBoundDecidesLikeTheExtendedTest) {
       const float bound = geometry.shortRunBoundMm(start);
       // Ends just below, at and above the bound, and at the exact sum.
       const float sum = static_cast<float>(static_cast<long double>(start) + static_cast<long double>(pitch) / 2);
-      for (float end : {bound, std::nextafter(bound, -inf), std::nextafter(bound, inf), sum,
-                        std::nextafter(sum, -inf), std::nextafter(sum, inf)}) {
+      for (float end : {bound, std::nextafter(bound, -inf), std::nextafter(bound, inf), sum, std::nextafter(sum, -inf),
+                        std::nextafter(sum, inf)}) {
         ASSERT_EQ(end > bound, longEnough(geometry, start, end)) << "start " << start << " end " << end;
         ++checked;
       }

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "gcode/column_texts.h"
-#include "gcode/texts_ahead.h"
 #include "gcode/plain_rows.h"
 #include "gcode/scan_geometry.h"
 #include "gcode/sweep_rows.h"
+#include "gcode/texts_ahead.h"
 #include "numtext/numtext.h"
 
 namespace vemo {
@@ -57,8 +57,7 @@ void writeMachineProgram(const BinaryRaster& raster, const Settings& settings, c
 void writeMachineProgram(const BinaryRaster& raster, const Settings& settings, const Options& options,
                          ColumnTextsAhead& tables, ProgramBuffer& out) {
   const RowRange rows = scannedRows(raster.height(), settings.yCompensationLines);
-  writeMachineProgram(raster, settings, options, bandingFor(raster.width(), rows.first - rows.last + 1), tables,
-                      out);
+  writeMachineProgram(raster, settings, options, bandingFor(raster.width(), rows.first - rows.last + 1), tables, out);
 }
 
 }  // namespace vemo

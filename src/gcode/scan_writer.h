@@ -2,12 +2,12 @@
 // bottom row first, switching the laser on over every run of lit pixels.
 #pragma once
 
-#include "raster/binary_raster.h"
-#include "gcode/texts_ahead.h"
-#include "system/program_buffer.h"
 #include "gcode/row_bands.h"
+#include "gcode/texts_ahead.h"
+#include "raster/binary_raster.h"
 #include "settings/options.h"
 #include "settings/settings.h"
+#include "system/program_buffer.h"
 
 namespace vemo {
 

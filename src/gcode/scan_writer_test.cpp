@@ -1,16 +1,15 @@
 #include "gcode/scan_writer.h"
-#include "support/program_writing.h"
-#include "raster/board_turn.h"
-
-#include <gtest/gtest.h>
 
 #include <FreeImage.h>
+#include <gtest/gtest.h>
 
 #include <cstring>
 #include <optional>
 #include <random>
 #include <sstream>
 
+#include "raster/board_turn.h"
+#include "support/program_writing.h"
 #include "support/rasters.h"
 #include "support/scan_reference.h"
 #include "support/string_program.h"
@@ -45,8 +44,8 @@ void expectEveryBandingWrites(const BinaryRaster& raster, const Settings& s, con
   for (const Banding& banding : kBandings) {
     testing::StringProgram out;
     testing::writeMachineProgram(raster, s, o, banding, out);
-    ASSERT_EQ(out.text(), expected) << context << " in bands of " << banding.bandRows << " rows, "
-                                    << banding.workers << " workers, text " << banding.bandText << " / " << banding.textInFlight;
+    ASSERT_EQ(out.text(), expected) << context << " in bands of " << banding.bandRows << " rows, " << banding.workers
+                                    << " workers, text " << banding.bandText << " / " << banding.textInFlight;
   }
 }
 
@@ -59,9 +58,9 @@ TEST(ScanWriter, WorkedExampleEightByThree) {
 
 TEST(ScanWriter, WorkedExampleYCompensation) {
   const std::string run = "G1 X1.15 S0\nX1.35 S1000\nX2.6 S0\n";
-  EXPECT_EQ(program(testing::kSixByFour, exampleSettings(0)),
-            kHeader + run + "G0 X0 Y0.1\n" + run + "G0 X0 Y0.2\n" + run + "G0 X0 Y0.3\n" + "G1 X2.6 S0\nG0 X0 Y0.4\n" +
-                kTrailer);
+  EXPECT_EQ(program(testing::kSixByFour, exampleSettings(0)), kHeader + run + "G0 X0 Y0.1\n" + run + "G0 X0 Y0.2\n" +
+                                                                  run + "G0 X0 Y0.3\n" + "G1 X2.6 S0\nG0 X0 Y0.4\n" +
+                                                                  kTrailer);
   EXPECT_EQ(program(testing::kSixByFour, exampleSettings(1)),
             kHeader + run + "G0 X0 Y0.1\n" + run + "G0 X0 Y0.2\n" + "G1 X2.6 S0\nG0 X0 Y0.3\n" + kTrailer);
   EXPECT_EQ(program(testing::kSixByFour, exampleSettings(2)), testing::kSixByFourProgram);
@@ -98,23 +97,51 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"NoLitPixel", {"0000", "0000"}, 254, 1, 0.1f, 0, "G1 X2.4 S0\nG0 X0 Y0.1\nG1 X2.4 S0\nG0 X0 Y0.2\n"},
         RowCase{"OneColumnInsideIsDropped", {"0100"}, 254, 1, 0, 0, "G1 X2.4 S0\nG0 X0 Y0.1\n"},
         RowCase{"OneColumnAtRowEnd", {"0001"}, 254, 1, 0.1f, 0, "G1 X1.35 S0\nX1.3 S1000\nX2.4 S0\nG0 X0 Y0.1\n"},
-        RowCase{"OneColumnAtRowEndNoCompensation", {"0001"}, 254, 1, 0, 0, "G1 X1.3 S0\nX1.3 S1000\nX2.4 S0\nG0 X0 Y0.1\n"},
+        RowCase{
+            "OneColumnAtRowEndNoCompensation", {"0001"}, 254, 1, 0, 0, "G1 X1.3 S0\nX1.3 S1000\nX2.4 S0\nG0 X0 Y0.1\n"},
         RowCase{"TwoColumnsNoCompensation", {"0110"}, 254, 1, 0, 0, "G1 X1.1 S0\nX1.2 S1000\nX2.4 S0\nG0 X0 Y0.1\n"},
-        RowCase{"TwoColumnsCompensation004", {"0110"}, 254, 1, 0.04f, 0, "G1 X1.12 S0\nX1.18 S1000\nX2.4 S0\nG0 X0 Y0.1\n"},
+        RowCase{
+            "TwoColumnsCompensation004", {"0110"}, 254, 1, 0.04f, 0, "G1 X1.12 S0\nX1.18 S1000\nX2.4 S0\nG0 X0 Y0.1\n"},
         RowCase{"TwoColumnsCompensation005IsDropped", {"0110"}, 254, 1, 0.05f, 0, "G1 X2.4 S0\nG0 X0 Y0.1\n"},
         RowCase{"WidthOne", {"1"}, 254, 1, 0.1f, 0, "G1 X1.05 S0\nX1 S1000\nX2.1 S0\nG0 X0 Y0.1\n"},
         RowCase{"HeightOneScanned", {"0110"}, 254, 1, 0, 0, "G1 X1.1 S0\nX1.2 S1000\nX2.4 S0\nG0 X0 Y0.1\n"},
         RowCase{"HeightOneCompensationOne", {"0110"}, 254, 1, 0, 1, ""},
         RowCase{"HeightOneCompensationTwo", {"0110"}, 254, 1, 0, 2, ""},
-        RowCase{"HeightTwoCompensationZero", {"0110", "0110"}, 254, 1, 0, 0,
+        RowCase{"HeightTwoCompensationZero",
+                {"0110", "0110"},
+                254,
+                1,
+                0,
+                0,
                 "G1 X1.1 S0\nX1.2 S1000\nX2.4 S0\nG0 X0 Y0.1\nG1 X1.1 S0\nX1.2 S1000\nX2.4 S0\nG0 X0 Y0.2\n"},
-        RowCase{"HeightTwoCompensationOne", {"0110", "0110"}, 254, 1, 0, 1, "G1 X1.1 S0\nX1.2 S1000\nX2.4 S0\nG0 X0 Y0.1\n"},
+        RowCase{"HeightTwoCompensationOne",
+                {"0110", "0110"},
+                254,
+                1,
+                0,
+                1,
+                "G1 X1.1 S0\nX1.2 S1000\nX2.4 S0\nG0 X0 Y0.1\n"},
         RowCase{"HeightTwoCompensationTwo", {"0110", "0110"}, 254, 1, 0, 2, ""},
-        RowCase{"CompensationThreeWritesNoRun", {"1111", "1111"}, 254, 1, 0, 3,
+        RowCase{"CompensationThreeWritesNoRun",
+                {"1111", "1111"},
+                254,
+                1,
+                0,
+                3,
                 "G1 X2.4 S0\nG0 X0 Y0.1\nG1 X2.4 S0\nG0 X0 Y0.2\n"},
-        RowCase{"CompensationMinusOneWritesNoRun", {"1111", "1111"}, 254, 1, 0, -1,
+        RowCase{"CompensationMinusOneWritesNoRun",
+                {"1111", "1111"},
+                254,
+                1,
+                0,
+                -1,
                 "G1 X2.4 S0\nG0 X0 Y0.1\nG1 X2.4 S0\nG0 X0 Y0.2\n"},
-        RowCase{"SweepEndIsDouble300Dpi", {std::string(100, '0')}, 300, 0, 0, 0,
+        RowCase{"SweepEndIsDouble300Dpi",
+                {std::string(100, '0')},
+                300,
+                0,
+                0,
+                0,
                 "G1 X8.465999999999999 S0\nG0 X0 Y0.084\n"}),
     [](const ::testing::TestParamInfo<RowCase>& info) { return std::string(info.param.name); });
 

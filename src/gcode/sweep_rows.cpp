@@ -45,9 +45,9 @@ SweepRows::SweepRows(const BinaryRaster& raster, const Settings& settings, const
       reversed_(std::move(tables.reversed)),
       banding_(banding) {
   if (width_ > 0) {
-    forwardRowEnd_ = "X" + singleText(geometry_.rowEndRunEndMm(width_));
+    forwardRowEnd_ = std::string("X") + singleText(geometry_.rowEndRunEndMm(width_));
     if (powerJoined_) forwardRowEnd_ += burnSuffix_;
-    reversedRowEnd_ = "X" + singleText(reversedGeometry_.rowEndRunEndMm(width_)) + " S0\n";
+    reversedRowEnd_ = std::string("X") + singleText(reversedGeometry_.rowEndRunEndMm(width_)) + " S0\n";
   }
 }
 
@@ -177,8 +177,9 @@ char* SweepRows::writeReversed(char* at, const std::vector<Run>& written, RowTex
   for (std::size_t k = written.size(); k-- > 0;) {
     const Run& run = written[k];
     if (k + 1 < written.size() && skipsGap(run, written[k + 1]))
-      at = writeSkip(at, static_cast<float>(reversedGeometry_.placed(geometry_.runStartExact(written[k + 1].start) - margin_)),
-                     static_cast<float>(reversedGeometry_.placed(endExact(run) + margin_)));
+      at = writeSkip(
+          at, static_cast<float>(reversedGeometry_.placed(geometry_.runStartExact(written[k + 1].start) - margin_)),
+          static_cast<float>(reversedGeometry_.placed(endExact(run) + margin_)));
     at = run.atRowEnd ? copyText(at, reversedRowEnd_) : columns.end(at, run.last);
     at = columns.start(at, run.start);
     markPower(marks, at);

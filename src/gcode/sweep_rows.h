@@ -20,16 +20,16 @@
 #include <string_view>
 #include <vector>
 
-#include "raster/binary_raster.h"
 #include "gcode/column_texts.h"
-#include "gcode/texts_ahead.h"
-#include "system/program_buffer.h"
 #include "gcode/row_bands.h"
 #include "gcode/row_runs.h"
 #include "gcode/row_text.h"
 #include "gcode/scan_geometry.h"
+#include "gcode/texts_ahead.h"
+#include "raster/binary_raster.h"
 #include "settings/options.h"
 #include "settings/settings.h"
+#include "system/program_buffer.h"
 
 namespace vemo {
 
@@ -37,8 +37,8 @@ class SweepRows final : public BandWork {
  public:
   // `tables`: those of the raster's columns, right to left too when rows
   // are swept both ways.
-  SweepRows(const BinaryRaster& raster, const Settings& settings, const Options& options,
-            const ScanGeometry& geometry, const Banding& banding, ColumnTextSet tables);
+  SweepRows(const BinaryRaster& raster, const Settings& settings, const Options& options, const ScanGeometry& geometry,
+            const Banding& banding, ColumnTextSet tables);
 
   // Every scanned row once, the first swept row left to right.
   void writePass(ProgramBuffer& out);

@@ -1,13 +1,13 @@
 // The options' worked examples: small rasters and whole programs, each
 // option alone and a few together.
 #include "gcode/sweep_rows.h"
-#include "raster/board_turn.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "gcode/scan_writer.h"
+#include "raster/board_turn.h"
 #include "support/program_writing.h"
 #include "support/rasters.h"
 #include "support/scan_reference.h"
@@ -55,80 +55,81 @@ TEST_P(OptionExamples, WriteTheWholeProgram) {
 INSTANTIATE_TEST_SUITE_P(
     Options, OptionExamples,
     ::testing::Values(
-    OptionExample{"Trimmed", testing::kEightByThree, testing::workedExampleSettings(),
-     [](Options& o) { o.sweep = Sweep::kTrimmed; },
-     // Row 0 has no run and is not swept; each row runs from one overscan before its first run to one past its
-     // last.
-     "G90\nG0 X0 Y0 F1200\nM4\nM8\nG0 X0.55 Y0\nG1 X1.55 S0\nX1.7 S1000\n"
-         "X2.7 S0\nG0 X0.15 Y0.1\nG1 X1.15 S0\nX1.25 S1000\nX2.25 S0\nM5\n"
-         "M9\nM2\n"},
-    OptionExample{"BothWays", testing::kEightByThree, testing::workedExampleSettings(),
-     [](Options& o) { o.direction = Direction::kBoth; },
-     // Row 1 goes right to left: the same runs, from their ends to their starts.
-     "G90\nG0 X0 Y0 F1200\nM4\nM8\nG0 X0 Y0\nG1 X1.55 S0\nX1.7 S1000\n"
-         "X2.8 S0\nG0 X2.8 Y0.1\nG1 X1.25 S0\nX1.15 S1000\nX0 S0\nG0 X0 Y0.2\n"
-         "G1 X2.8 S0\nM5\nM9\nM2\n"},
-    OptionExample{"BothWaysWithReverseOffset", testing::kEightByThree, testing::workedExampleSettings(),
-     [](Options& o) { o.direction = Direction::kBoth, o.reverseOffsetMm = 0.05f; },
-     // Every X of the right-to-left row is 0.05 further right.
-     "G90\nG0 X0 Y0 F1200\nM4\nM8\nG0 X0 Y0\nG1 X1.55 S0\nX1.7 S1000\n"
-         "X2.8 S0\nG0 X2.85 Y0.1\nG1 X1.3 S0\nX1.2 S1000\nX0.05 S0\nG0 X0 Y0.2\n"
-         "G1 X2.8 S0\nM5\nM9\nM2\n"},
-    OptionExample{"SkipBlank", skipRows(), skipSettings(),
-     [](Options& o) { o.skipBlankMm = 1.0f; },
-     // Row 1's gap of 2.5 mm is more than 1 mm and twice the 0.5 mm overscan: crossed rapidly from 1.2 to 2.7;
-     // row 2's gap of 1.1 mm is not.
-     "G90\nG0 X0 Y0 F1200\nM4\nM8\nG0 X0 Y0\nG1 X0.9 S0\nX1.2 S1000\n"
-         "X2.3 S0\nX2.6 S1000\nX4 S0\nG0 X0 Y0.1\nG1 X0.5 S0\nX0.7 S1000\n"
-         "X1.2 S0\nG0 X2.7\nG1 X3.2 S0\nX3.4 S1000\nX4 S0\nG0 X0 Y0.2\n"
-         "G1 X4 S0\nM5\nM9\nM2\n"},
-    OptionExample{"MirrorX", testing::kEightByThree, testing::workedExampleSettings(),
-     [](Options& o) { o.mirror = Mirror::kX; },
-     // Each row left to right reversed before the scan.
-     "G90\nG0 X0 Y0 F1200\nM4\nM8\nG1 X1.05 S0\nX1.15 S1000\nX1.65 S0\n"
-         "X1.7 S1000\nX2.8 S0\nG0 X0 Y0.1\nG1 X1.45 S0\nX1.55 S1000\nX2.8 S0\n"
-         "G0 X0 Y0.2\nG1 X2.8 S0\nG0 X0 Y0.3\nM5\nM9\nM2\n"},
-    OptionExample{"MirrorY", testing::kEightByThree, testing::workedExampleSettings(),
-     [](Options& o) { o.mirror = Mirror::kY; },
-     // The rows upside down: the blank top row is now scanned first.
-     "G90\nG0 X0 Y0 F1200\nM4\nM8\nG1 X2.8 S0\nG0 X0 Y0.1\nG1 X1.15 S0\n"
-         "X1.25 S1000\nX2.8 S0\nG0 X0 Y0.2\nG1 X1.55 S0\nX1.7 S1000\nX2.8 S0\n"
-         "G0 X0 Y0.3\nM5\nM9\nM2\n"},
-    OptionExample{"Negative", testing::kEightByThree, testing::workedExampleSettings(),
-     [](Options& o) { o.negative = true; },
-     // Dark pixels burned: the top row is one run to the row's end.
-     "G90\nG0 X0 Y0 F1200\nM4\nM8\nG1 X1.25 S0\nX1.35 S1000\nX2.8 S0\n"
-         "G0 X0 Y0.1\nG1 X1.75 S0\nX1.7 S1000\nX2.8 S0\nG0 X0 Y0.2\nG1 X1.05 S0\n"
-         "X1.7 S1000\nX2.8 S0\nG0 X0 Y0.3\nM5\nM9\nM2\n"},
-    OptionExample{"Passes", testing::kEightByThree, testing::workedExampleSettings(),
-     [](Options& o) { o.passes = 2; },
-     // The body twice, each pass named, the second starting again at the first row.
-     "G90\nG0 X0 Y0 F1200\nM4\nM8\n(pass 1 of 2)\nG1 X1.55 S0\nX1.7 S1000\n"
-         "X2.8 S0\nG0 X0 Y0.1\nG1 X1.15 S0\nX1.25 S1000\nX2.8 S0\nG0 X0 Y0.2\n"
-         "G1 X2.8 S0\nG0 X0 Y0.3\n(pass 2 of 2)\nG0 X0 Y0\nG1 X1.55 S0\n"
-         "X1.7 S1000\nX2.8 S0\nG0 X0 Y0.1\nG1 X1.15 S0\nX1.25 S1000\nX2.8 S0\n"
-         "G0 X0 Y0.2\nG1 X2.8 S0\nG0 X0 Y0.3\nM5\nM9\nM2\n"},
-    OptionExample{"TrimmedBothWaysSkipBlank", skipRows(), skipSettings(),
-     [](Options& o) { o.sweep = Sweep::kTrimmed, o.direction = Direction::kBoth, o.skipBlankMm = 1.0f; },
-     // The right-to-left row crosses its gap rapidly from 2.7 to 1.2 and ends one overscan before its first run
-     // (at 0, the full sweep's start).
-     "G90\nG0 X0 Y0 F1200\nM4\nM8\nG0 X0.4 Y0\nG1 X0.9 S0\nX1.2 S1000\n"
-         "X2.3 S0\nX2.6 S1000\nX3.1 S0\nG0 X3.9 Y0.1\nG1 X3.4 S0\nX3.2 S1000\n"
-         "X2.7 S0\nG0 X1.2\nG1 X0.7 S0\nX0.5 S1000\nX0 S0\nM5\nM9\nM2\n"},
-    OptionExample{"MirrorNegativeYCompensationTwo", testing::kSixByFour, testing::workedExampleSettings(2),
-     [](Options& o) { o.mirror = Mirror::kX, o.negative = true; },
-     // Mirrored and inverted first, then the Y compensation: only the two outer columns are lit three rows deep.
-     "G90\nG0 X0 Y0.1 F1200\nM4\nM8\nG1 X1.55 S0\nX1.5 S1000\nX2.6 S0\n"
-         "G0 X0 Y0.2\nG1 X1.55 S0\nX1.5 S1000\nX2.6 S0\nG0 X0 Y0.3\nM5\n"
-         "M9\nM2\n"},
-    OptionExample{"TrimmedBothWaysTwoPasses", testing::kEightByThree, testing::workedExampleSettings(),
-     [](Options& o) { o.sweep = Sweep::kTrimmed, o.direction = Direction::kBoth, o.passes = 2; },
-     // Each pass starts left to right at its first swept row.
-     "G90\nG0 X0 Y0 F1200\nM4\nM8\n(pass 1 of 2)\nG0 X0.55 Y0\nG1 X1.55 S0\n"
-         "X1.7 S1000\nX2.7 S0\nG0 X2.25 Y0.1\nG1 X1.25 S0\nX1.15 S1000\n"
-         "X0.15 S0\n(pass 2 of 2)\nG0 X0.55 Y0\nG1 X1.55 S0\nX1.7 S1000\n"
-         "X2.7 S0\nG0 X2.25 Y0.1\nG1 X1.25 S0\nX1.15 S1000\nX0.15 S0\nM5\n"
-         "M9\nM2\n"}),
+        OptionExample{"Trimmed", testing::kEightByThree, testing::workedExampleSettings(),
+                      [](Options& o) { o.sweep = Sweep::kTrimmed; },
+                      // Row 0 has no run and is not swept; each row runs from one overscan before its first run to one
+                      // past its last.
+                      "G90\nG0 X0 Y0 F1200\nM4\nM8\nG0 X0.55 Y0\nG1 X1.55 S0\nX1.7 S1000\n"
+                      "X2.7 S0\nG0 X0.15 Y0.1\nG1 X1.15 S0\nX1.25 S1000\nX2.25 S0\nM5\n"
+                      "M9\nM2\n"},
+        OptionExample{"BothWays", testing::kEightByThree, testing::workedExampleSettings(),
+                      [](Options& o) { o.direction = Direction::kBoth; },
+                      // Row 1 goes right to left: the same runs, from their ends to their starts.
+                      "G90\nG0 X0 Y0 F1200\nM4\nM8\nG0 X0 Y0\nG1 X1.55 S0\nX1.7 S1000\n"
+                      "X2.8 S0\nG0 X2.8 Y0.1\nG1 X1.25 S0\nX1.15 S1000\nX0 S0\nG0 X0 Y0.2\n"
+                      "G1 X2.8 S0\nM5\nM9\nM2\n"},
+        OptionExample{"BothWaysWithReverseOffset", testing::kEightByThree, testing::workedExampleSettings(),
+                      [](Options& o) { o.direction = Direction::kBoth, o.reverseOffsetMm = 0.05f; },
+                      // Every X of the right-to-left row is 0.05 further right.
+                      "G90\nG0 X0 Y0 F1200\nM4\nM8\nG0 X0 Y0\nG1 X1.55 S0\nX1.7 S1000\n"
+                      "X2.8 S0\nG0 X2.85 Y0.1\nG1 X1.3 S0\nX1.2 S1000\nX0.05 S0\nG0 X0 Y0.2\n"
+                      "G1 X2.8 S0\nM5\nM9\nM2\n"},
+        OptionExample{"SkipBlank", skipRows(), skipSettings(), [](Options& o) { o.skipBlankMm = 1.0f; },
+                      // Row 1's gap of 2.5 mm is more than 1 mm and twice the 0.5 mm overscan: crossed rapidly from 1.2
+                      // to 2.7; row 2's gap of 1.1 mm is not.
+                      "G90\nG0 X0 Y0 F1200\nM4\nM8\nG0 X0 Y0\nG1 X0.9 S0\nX1.2 S1000\n"
+                      "X2.3 S0\nX2.6 S1000\nX4 S0\nG0 X0 Y0.1\nG1 X0.5 S0\nX0.7 S1000\n"
+                      "X1.2 S0\nG0 X2.7\nG1 X3.2 S0\nX3.4 S1000\nX4 S0\nG0 X0 Y0.2\n"
+                      "G1 X4 S0\nM5\nM9\nM2\n"},
+        OptionExample{"MirrorX", testing::kEightByThree, testing::workedExampleSettings(),
+                      [](Options& o) { o.mirror = Mirror::kX; },
+                      // Each row left to right reversed before the scan.
+                      "G90\nG0 X0 Y0 F1200\nM4\nM8\nG1 X1.05 S0\nX1.15 S1000\nX1.65 S0\n"
+                      "X1.7 S1000\nX2.8 S0\nG0 X0 Y0.1\nG1 X1.45 S0\nX1.55 S1000\nX2.8 S0\n"
+                      "G0 X0 Y0.2\nG1 X2.8 S0\nG0 X0 Y0.3\nM5\nM9\nM2\n"},
+        OptionExample{"MirrorY", testing::kEightByThree, testing::workedExampleSettings(),
+                      [](Options& o) { o.mirror = Mirror::kY; },
+                      // The rows upside down: the blank top row is now scanned first.
+                      "G90\nG0 X0 Y0 F1200\nM4\nM8\nG1 X2.8 S0\nG0 X0 Y0.1\nG1 X1.15 S0\n"
+                      "X1.25 S1000\nX2.8 S0\nG0 X0 Y0.2\nG1 X1.55 S0\nX1.7 S1000\nX2.8 S0\n"
+                      "G0 X0 Y0.3\nM5\nM9\nM2\n"},
+        OptionExample{"Negative", testing::kEightByThree, testing::workedExampleSettings(),
+                      [](Options& o) { o.negative = true; },
+                      // Dark pixels burned: the top row is one run to the row's end.
+                      "G90\nG0 X0 Y0 F1200\nM4\nM8\nG1 X1.25 S0\nX1.35 S1000\nX2.8 S0\n"
+                      "G0 X0 Y0.1\nG1 X1.75 S0\nX1.7 S1000\nX2.8 S0\nG0 X0 Y0.2\nG1 X1.05 S0\n"
+                      "X1.7 S1000\nX2.8 S0\nG0 X0 Y0.3\nM5\nM9\nM2\n"},
+        OptionExample{"Passes", testing::kEightByThree, testing::workedExampleSettings(),
+                      [](Options& o) { o.passes = 2; },
+                      // The body twice, each pass named, the second starting again at the first row.
+                      "G90\nG0 X0 Y0 F1200\nM4\nM8\n(pass 1 of 2)\nG1 X1.55 S0\nX1.7 S1000\n"
+                      "X2.8 S0\nG0 X0 Y0.1\nG1 X1.15 S0\nX1.25 S1000\nX2.8 S0\nG0 X0 Y0.2\n"
+                      "G1 X2.8 S0\nG0 X0 Y0.3\n(pass 2 of 2)\nG0 X0 Y0\nG1 X1.55 S0\n"
+                      "X1.7 S1000\nX2.8 S0\nG0 X0 Y0.1\nG1 X1.15 S0\nX1.25 S1000\nX2.8 S0\n"
+                      "G0 X0 Y0.2\nG1 X2.8 S0\nG0 X0 Y0.3\nM5\nM9\nM2\n"},
+        OptionExample{
+            "TrimmedBothWaysSkipBlank", skipRows(), skipSettings(),
+            [](Options& o) { o.sweep = Sweep::kTrimmed, o.direction = Direction::kBoth, o.skipBlankMm = 1.0f; },
+            // The right-to-left row crosses its gap rapidly from 2.7 to 1.2 and ends one overscan before its first run
+            // (at 0, the full sweep's start).
+            "G90\nG0 X0 Y0 F1200\nM4\nM8\nG0 X0.4 Y0\nG1 X0.9 S0\nX1.2 S1000\n"
+            "X2.3 S0\nX2.6 S1000\nX3.1 S0\nG0 X3.9 Y0.1\nG1 X3.4 S0\nX3.2 S1000\n"
+            "X2.7 S0\nG0 X1.2\nG1 X0.7 S0\nX0.5 S1000\nX0 S0\nM5\nM9\nM2\n"},
+        OptionExample{
+            "MirrorNegativeYCompensationTwo", testing::kSixByFour, testing::workedExampleSettings(2),
+            [](Options& o) { o.mirror = Mirror::kX, o.negative = true; },
+            // Mirrored and inverted first, then the Y compensation: only the two outer columns are lit three rows deep.
+            "G90\nG0 X0 Y0.1 F1200\nM4\nM8\nG1 X1.55 S0\nX1.5 S1000\nX2.6 S0\n"
+            "G0 X0 Y0.2\nG1 X1.55 S0\nX1.5 S1000\nX2.6 S0\nG0 X0 Y0.3\nM5\n"
+            "M9\nM2\n"},
+        OptionExample{"TrimmedBothWaysTwoPasses", testing::kEightByThree, testing::workedExampleSettings(),
+                      [](Options& o) { o.sweep = Sweep::kTrimmed, o.direction = Direction::kBoth, o.passes = 2; },
+                      // Each pass starts left to right at its first swept row.
+                      "G90\nG0 X0 Y0 F1200\nM4\nM8\n(pass 1 of 2)\nG0 X0.55 Y0\nG1 X1.55 S0\n"
+                      "X1.7 S1000\nX2.7 S0\nG0 X2.25 Y0.1\nG1 X1.25 S0\nX1.15 S1000\n"
+                      "X0.15 S0\n(pass 2 of 2)\nG0 X0.55 Y0\nG1 X1.55 S0\nX1.7 S1000\n"
+                      "X2.7 S0\nG0 X2.25 Y0.1\nG1 X1.25 S0\nX1.15 S1000\nX0.15 S0\nM5\n"
+                      "M9\nM2\n"}),
     [](const ::testing::TestParamInfo<OptionExample>& info) { return std::string(info.param.name); });
 
 // Options that change nothing write the program as it has always been.

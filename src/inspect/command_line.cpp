@@ -28,7 +28,8 @@ std::string_view valueOf(std::string_view option, std::string_view arg, int argc
 }  // namespace
 
 Request parseCommandLine(int argc, const char* const* argv) {
-  Request request{kDefaultAccelerationMmPerS2, std::nullopt};
+  Request request;
+  request.accelerationMmPerS2 = kDefaultAccelerationMmPerS2;
   std::vector<std::string> names;
   bool optionsEnd = false;
   for (int i = 1; i < argc; ++i) {

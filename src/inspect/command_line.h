@@ -15,12 +15,12 @@ inline constexpr const char* kUsage =
     "vemo-inspect " VEMO_VERSION ": what a program of vemo burns, and whether it burns what IMAGE shows\n";
 
 struct Request {
-  double accelerationMmPerS2;
+  double accelerationMmPerS2 = 0;
   std::optional<double> rapidMmPerMin;
-  bool frame = false;                      // write PROGRAM.frame.nc
-  std::optional<std::string> framePower;   // the frame at this power instead of "S0"
+  bool frame = false;                     // write PROGRAM.frame.nc
+  std::optional<std::string> framePower;  // the frame at this power instead of "S0"
   std::string program;
-  std::optional<std::string> image;        // as the converter is given it: below the image folder
+  std::optional<std::string> image;  // as the converter is given it: below the image folder
   bool help = false;
   bool version = false;
 };

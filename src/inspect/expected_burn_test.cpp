@@ -22,18 +22,17 @@ class ExpectedBurn : public ::testing::TestWithParam<BurnCase> {};
 
 TEST_P(ExpectedBurn, FollowsTheRules) {
   const BurnCase& c = GetParam();
-  EXPECT_EQ(testing::rowsOf(expectedBurn(testing::gridOf(c.lit), testing::workedExampleSettings(c.yCompensation, c.xCompensation))),
+  EXPECT_EQ(testing::rowsOf(
+                expectedBurn(testing::gridOf(c.lit), testing::workedExampleSettings(c.yCompensation, c.xCompensation))),
             c.burned);
 }
-
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ExpectedBurn,
     ::testing::Values(
         // Row 2: columns 0-1 end at 1.05, not beyond 1.05 + 0.05; 5-7 reach the row's end.
         // Row 1: 1-3 run from 1.15 to 1.25; the lone column 6 is too short.
-        BurnCase{"EightByThree", {"00000000", "01110010", "11000111"}, 0, 0.1f,
-                 {"00000000", "01110000", "00000111"}},
+        BurnCase{"EightByThree", {"00000000", "01110010", "11000111"}, 0, 0.1f, {"00000000", "01110000", "00000111"}},
         BurnCase{"SixByFourNoRowsOff", testing::kSixByFour, 0, 0.1f, testing::kSixByFour},
         BurnCase{"SixByFourUpperEdgeOff", testing::kSixByFour, 1, 0.1f, {"000000", "000000", "011110", "011110"}},
         BurnCase{"SixByFourBothEdgesOff", testing::kSixByFour, 2, 0.1f, {"000000", "000000", "011110", "000000"}},
@@ -44,8 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
         BurnCase{"TwoColumnsWithLittleCompensation", {"0110"}, 0, 0.04f, {"0110"}},
         // 1.175 as a 32-bit value lies just below 1.125 + 0.05.
         BurnCase{"TwoColumnsTooShortAfterCompensation", {"0110"}, 0, 0.05f, {"0000"}},
-        BurnCase{"WidthOne", {"1"}, 0, 0.1f, {"1"}},
-        BurnCase{"HeightOneUpperEdgeOff", {"1111"}, 1, 0, {"0000"}},
+        BurnCase{"WidthOne", {"1"}, 0, 0.1f, {"1"}}, BurnCase{"HeightOneUpperEdgeOff", {"1111"}, 1, 0, {"0000"}},
         BurnCase{"HeightTwoBothEdgesOff", {"1111", "1111"}, 2, 0, {"0000", "0000"}},
         BurnCase{"OtherYCompensationBurnsNothing", {"1111", "1111"}, 3, 0, {"0000", "0000"}},
         BurnCase{"NegativeYCompensationBurnsNothing", {"1111", "1111"}, -1, 0, {"0000", "0000"}}),

@@ -11,7 +11,8 @@ std::optional<Frame> burnedArea(const BurnRecord& record, const GridReading& rea
   for (const Sweep& sweep : record.sweeps()) {
     for (std::size_t i = sweep.firstBurn; i < sweep.endBurn; ++i) {
       const Burn& burn = record.burns()[i];
-      const double a = reading.unshifted(burn.fromXMm, sweep.reversed), b = reading.unshifted(burn.toXMm, sweep.reversed);
+      const double a = reading.unshifted(burn.fromXMm, sweep.reversed),
+                   b = reading.unshifted(burn.toXMm, sweep.reversed);
       if (!frame) frame = Frame{a, a, sweep.yMm, sweep.yMm};
       frame->minXMm = std::min({frame->minXMm, a, b});
       frame->maxXMm = std::max({frame->maxXMm, a, b});
@@ -35,10 +36,10 @@ std::string frameProgram(const Frame& frame, const ProgramText& text, const std:
   const std::string left = frameNumber(frame.minXMm), right = frameNumber(frame.maxXMm);
   const std::string bottom = frameNumber(frame.minYMm), top = frameNumber(frame.maxYMm);
   return "G90\nG0 X" + left + " Y" + bottom + " " + text.speedText + "\n" + text.laserModeText + "\n" +  //
-         "G1 X" + right + " Y" + bottom + " " + power + "\n" +                                          //
-         "X" + right + " Y" + top + " " + power + "\n" +                                                //
-         "X" + left + " Y" + top + " " + power + "\n" +                                                 //
-         "X" + left + " Y" + bottom + " " + power + "\n" +                                              //
+         "G1 X" + right + " Y" + bottom + " " + power + "\n" +                                           //
+         "X" + right + " Y" + top + " " + power + "\n" +                                                 //
+         "X" + left + " Y" + top + " " + power + "\n" +                                                  //
+         "X" + left + " Y" + bottom + " " + power + "\n" +                                               //
          "M5\nM2\n";
 }
 

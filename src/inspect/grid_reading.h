@@ -26,9 +26,9 @@ struct ColumnSpan {
 
 struct GridReading {
   double pitchMm = 0;
-  double originMm = 0;     // where column 0 stands: the overscan
-  double halfBeamMm = 0;   // half the X compensation
-  std::int64_t width = 0;  // columns of the picture, 0 when not known
+  double originMm = 0;         // where column 0 stands: the overscan
+  double halfBeamMm = 0;       // half the X compensation
+  std::int64_t width = 0;      // columns of the picture, 0 when not known
   double reverseOffsetMm = 0;  // added to every X of a row swept right to left
 
   // The settings' own pitch, overscan and compensation.

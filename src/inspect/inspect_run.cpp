@@ -8,13 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "system/files.h"
-#include "picture/image_library.h"
 #include "gcode/scan_geometry.h"
 #include "gcode/settings_check.h"
 #include "inspect/artwork_check.h"
 #include "inspect/artwork_reader.h"
-#include "job/job_inputs.h"
 #include "inspect/burn_record.h"
 #include "inspect/command_line.h"
 #include "inspect/expected_burn.h"
@@ -26,9 +23,12 @@
 #include "inspect/read_progress.h"
 #include "inspect/report.h"
 #include "inspect/row_pitch.h"
+#include "job/job_inputs.h"
 #include "numtext/numtext.h"
+#include "picture/image_library.h"
 #include "settings/options.h"
 #include "settings/settings.h"
+#include "system/files.h"
 
 namespace vemo::inspect {
 namespace {
@@ -118,9 +118,12 @@ Stop optionsStop(const OptionsProblem& problem) {
 std::optional<vemo::Options> workingFolderOptions() {
   JobInputs job;
   switch (job.readOptions()) {
-    case JobInputs::OptionsFile::kNone: return std::nullopt;
-    case JobInputs::OptionsFile::kProblem: throw optionsStop(job.optionsProblem());
-    case JobInputs::OptionsFile::kRead: break;
+    case JobInputs::OptionsFile::kNone:
+      return std::nullopt;
+    case JobInputs::OptionsFile::kProblem:
+      throw optionsStop(job.optionsProblem());
+    case JobInputs::OptionsFile::kRead:
+      break;
   }
   return job.options();
 }
@@ -136,8 +139,10 @@ struct Artwork {
 
 Artwork loadCheckInputs(const std::string& image) {
   JobInputs job;
-  if (!job.readSettings()) throw Stop{kArtworkUnusable, "cannot read Vemo.cfg in the working folder, needed for the check"};
-  if (auto bad = unusableSetting(job.settings())) throw Stop{kArtworkUnusable, "Vemo.cfg: the " + *bad + " is not usable"};
+  if (!job.readSettings())
+    throw Stop{kArtworkUnusable, "cannot read Vemo.cfg in the working folder, needed for the check"};
+  if (auto bad = unusableSetting(job.settings()))
+    throw Stop{kArtworkUnusable, "Vemo.cfg: the " + *bad + " is not usable"};
   if (job.readOptions() == JobInputs::OptionsFile::kProblem) throw optionsStop(job.optionsProblem());
   const std::string path = job.settings().sourceFolder + image;
   if (!job.readPicture(path, checkMemory())) throw Stop{kArtworkUnusable, unreadableArtwork(path, job.picture())};
@@ -187,8 +192,8 @@ int check(const Artwork& artwork, const BurnRecord& record, const GridReading& r
   CheckCounts counts = compareBurns(expected, burned, outside);
   CategoryPicture difference = drawDifference(lit, expected, burned);
   writePicture(difference, stem + ".diff.png", kDifferenceColours, request, artwork.path);
-  print(reportLine("Artwork", artwork.path + ", " + std::to_string(lit.width()) + " x " +
-                                  std::to_string(lit.height()) + " pixels") +
+  print(reportLine("Artwork", artwork.path + ", " + std::to_string(lit.width()) + " x " + std::to_string(lit.height()) +
+                                  " pixels") +
         checkText(counts) +
         reportLine("Difference",
                    pictureText(stem + ".diff.png", difference.width(), difference.height(), difference.scale())));

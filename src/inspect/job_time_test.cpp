@@ -13,7 +13,7 @@ namespace {
 TEST(JobTime, StrokeFromRestToRest) {
   // 20 mm/s at 500 mm/s^2: 0.04 s and 0.4 mm to reach speed, the same to stop.
   EXPECT_DOUBLE_EQ(strokeSeconds(2.8, 20, 500), 2.8 / 20 + 0.04);
-  EXPECT_DOUBLE_EQ(strokeSeconds(0.8, 20, 500), 0.08);  // just reaches the speed
+  EXPECT_DOUBLE_EQ(strokeSeconds(0.8, 20, 500), 0.08);                      // just reaches the speed
   EXPECT_DOUBLE_EQ(strokeSeconds(0.2, 20, 500), 2 * std::sqrt(0.2 / 500));  // never does
   EXPECT_EQ(strokeSeconds(0, 20, 500), 0);
 }
@@ -23,9 +23,9 @@ TEST(JobTime, FeedWords) {
     const char* text;
     std::optional<double> feed;
   };
-  for (const Case& c : {Case{"F1200", 1200}, Case{"f300", 300}, Case{"S1000 F2400", 2400}, Case{"FAST F100", 100},
-                        Case{"F.5", 0.5}, Case{"F1.5e3", 1.5}, Case{"F", std::nullopt}, Case{"", std::nullopt},
-                        Case{"S1000", std::nullopt}})
+  for (const Case& c :
+       {Case{"F1200", 1200}, Case{"f300", 300}, Case{"S1000 F2400", 2400}, Case{"FAST F100", 100}, Case{"F.5", 0.5},
+        Case{"F1.5e3", 1.5}, Case{"F", std::nullopt}, Case{"", std::nullopt}, Case{"S1000", std::nullopt}})
     EXPECT_EQ(feedWord(c.text), c.feed) << c.text;
 }
 

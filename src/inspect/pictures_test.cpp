@@ -1,8 +1,7 @@
 #include "inspect/pictures.h"
 
-#include <gtest/gtest.h>
-
 #include <FreeImage.h>
+#include <gtest/gtest.h>
 
 #include "gcode/scan_geometry.h"
 #include "inspect/artwork_check.h"
@@ -51,8 +50,8 @@ BurnRecord recordOf(const std::string& program) {
 // end 2.8 at column 18.
 TEST(Pictures, PreviewOfTheWorkedExample) {
   vemo::testing::ScratchDir dir;
-  std::optional<CategoryPicture> preview =
-      drawPreview(recordOf(testing::kEightByThreeProgram), GridReading::fromSettings(testing::workedExampleSettings(), 8));
+  std::optional<CategoryPicture> preview = drawPreview(recordOf(testing::kEightByThreeProgram),
+                                                       GridReading::fromSettings(testing::workedExampleSettings(), 8));
   ASSERT_TRUE(preview);
   ASSERT_TRUE(preview->save(dir / "p.png", kPreviewColours));
   const std::string margin(10, 'm'), farMargin(11, 'm');
@@ -83,12 +82,13 @@ TEST(Pictures, DifferenceOfAShiftedRow) {
   BitGrid lit = testing::gridOf({"00000000", "01110010", "11000111"});
   BitGrid expected = expectedBurn(lit, testing::workedExampleSettings());
   std::uint64_t outside = 0;
-  BitGrid burned = replayBurns(recordOf(program), GridReading::fromSettings(testing::workedExampleSettings(), 8), 3, outside);
+  BitGrid burned =
+      replayBurns(recordOf(program), GridReading::fromSettings(testing::workedExampleSettings(), 8), 3, outside);
   CategoryPicture difference = drawDifference(lit, expected, burned);
   ASSERT_TRUE(difference.save(dir / "d.png", kDifferenceColours));
   EXPECT_EQ(decoded(dir / "d.png", kDifferenceColours, ".lBNX"),
-            (Rows{".XXX....",    // burned, should not be
-                  ".NNN..l.",    // should be burned and is not; column 6 too short to burn
+            (Rows{".XXX....",     // burned, should not be
+                  ".NNN..l.",     // should be burned and is not; column 6 too short to burn
                   "ll...BBB"}));  // columns 0-1 too short to burn
 }
 

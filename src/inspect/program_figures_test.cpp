@@ -58,8 +58,9 @@ TEST(ProgramFigures, SixByFourWorkedExampleWithTheBottomRowLeftOut) {
 }
 
 TEST(ProgramFigures, CountsBurningRapidsAndEachPowerText) {
-  ProgramFigures f = figuresOf("G90\nG0 X0 Y0 F1\nM4\nM8\nX1 S0\nX2 S1000\nG1 X3 S500\nX4 S1000\nG0 X0 Y1\nX1 S500\n"
-                               "M5\nM9\nM2\n");
+  ProgramFigures f = figuresOf(
+      "G90\nG0 X0 Y0 F1\nM4\nM8\nX1 S0\nX2 S1000\nG1 X3 S500\nX4 S1000\nG0 X0 Y1\nX1 S500\n"
+      "M5\nM9\nM2\n");
   EXPECT_EQ(f.rowsSwept, 1u);
   EXPECT_EQ(f.burningMoves, 4u);
   EXPECT_EQ(f.movesPerPower, (std::vector<std::uint64_t>{2, 2}));

@@ -116,9 +116,8 @@ class ProgramReader {
   bool rapidMode_ = true;
   bool rowStartPending_ = false;
   bool alongRow_ = false;  // the last rapid move crossed a blank span
-  double x_ = 0, y_ = 0;  // the head is taken to start at X0 Y0
+  double x_ = 0, y_ = 0;   // the head is taken to start at X0 Y0
   const std::string kOff_ = "S0";
 };
-
 
 }  // namespace vemo::inspect

@@ -1,7 +1,8 @@
 #include "inspect/program_reader.h"
-#include "support/program_text.h"
 
 #include <gtest/gtest.h>
+
+#include "support/program_text.h"
 
 namespace vemo::inspect {
 namespace {
@@ -13,8 +14,8 @@ class MotionLog : public MotionSink {
     const char* source[] = {"G0", "move"};
     char line[160];
     std::snprintf(line, sizeof line, "%llu %s %s%s %g,%g>%g,%g power %d text %s\n",
-                  static_cast<unsigned long long>(m.line), source[static_cast<int>(m.source)], m.rapid ? "rapid" : "feed",
-                  m.rowStart ? " row" : "", m.fromX, m.fromY, m.toX, m.toY, m.power,
+                  static_cast<unsigned long long>(m.line), source[static_cast<int>(m.source)],
+                  m.rapid ? "rapid" : "feed", m.rowStart ? " row" : "", m.fromX, m.fromY, m.toX, m.toY, m.power,
                   m.text ? vemo::quoted(*m.text).c_str() : "-");
     log += line;
   }
@@ -27,11 +28,11 @@ const std::string kTrailer = "M5\nM9\nM2\n";
 TEST(ProgramReader, ReadsTheWorkedExampleMoveByMove) {
   MotionLog log;
   ProgramText text = testing::readProgramText(kHeader +
-                                         "G1 X1.55 S0\nX1.7 S1000\nX2.8 S0\nG0 X0 Y0.1\n"
-                                         "G1 X1.15 S0\nX1.25 S1000\nX2.8 S0\nG0 X0 Y0.2\n"
-                                         "G1 X2.8 S0\nG0 X0 Y0.3\n" +
-                                         kTrailer,
-                                     {&log});
+                                                  "G1 X1.55 S0\nX1.7 S1000\nX2.8 S0\nG0 X0 Y0.1\n"
+                                                  "G1 X1.15 S0\nX1.25 S1000\nX2.8 S0\nG0 X0 Y0.2\n"
+                                                  "G1 X2.8 S0\nG0 X0 Y0.3\n" +
+                                                  kTrailer,
+                                              {&log});
   EXPECT_EQ(log.log,
             "2 G0 rapid 0,0>0,0 power -1 text \"F1200\"\n"
             "5 move feed row 0,0>1.55,0 power -1 text \"S0\"\n"
@@ -56,10 +57,11 @@ TEST(ProgramReader, ReadsTheWorkedExampleMoveByMove) {
 // with words the reader would not accept on a line of its own.
 TEST(ProgramReader, LearnsTheCopiedTextsWhateverTheyAre) {
   MotionLog log;
-  ProgramText text = testing::readProgramText("G90\nG0 X0 Y0.042 \n\nM8\n"
-                                     "G1 X1 S1000 ; burn\nX2 \nX3 S0\nX4 S1000 ; burn\nX-0.5 S0\nG0 X0 Y0.084\n" +
-                                         kTrailer,
-                                     {&log});
+  ProgramText text = testing::readProgramText(
+      "G90\nG0 X0 Y0.042 \n\nM8\n"
+      "G1 X1 S1000 ; burn\nX2 \nX3 S0\nX4 S1000 ; burn\nX-0.5 S0\nG0 X0 Y0.084\n" +
+          kTrailer,
+      {&log});
   EXPECT_EQ(text.speedText, "");
   EXPECT_EQ(text.laserModeText, "");
   EXPECT_EQ(text.powerTexts, (std::vector<std::string>{"S1000 ; burn", ""}));
@@ -90,9 +92,9 @@ TEST(ProgramReader, KeepsTheMotionModeInForce) {
 // A line of 80 characters and its line feed overflow an 80-byte buffer.
 TEST(ProgramReader, CountsLinesBytesAndLinesTooLongForTheController) {
   auto moveOfLength = [](std::size_t length) { return "X1." + std::string(length - 6, '0') + " S0"; };
-  ProgramText text = testing::readProgramText(kHeader + "G1 X0 S0\n" + moveOfLength(79) + "\n" + moveOfLength(80) + "\n" +
-                                         moveOfLength(81) + "\nG0 X0 Y0.1\nM5\nM9\nM2",
-                                     {});
+  ProgramText text = testing::readProgramText(kHeader + "G1 X0 S0\n" + moveOfLength(79) + "\n" + moveOfLength(80) +
+                                                  "\n" + moveOfLength(81) + "\nG0 X0 Y0.1\nM5\nM9\nM2",
+                                              {});
   EXPECT_EQ(text.longLines, 2u);
   EXPECT_EQ(text.firstLongLine, 7u);
   EXPECT_EQ(text.lines, 12u);
@@ -126,7 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadProgram{"UnknownMotion", kHeader + "G2 X1 Y1\n" + kTrailer, "line 5: unknown word \"G2\""},
         BadProgram{"UnknownWordAfterRapid", kHeader + "G0 X0 Y0.1 F1200\n" + kTrailer,
                    "line 5: unknown word \"F1200\" after \"Y0.1\""},
-        BadProgram{"YWordOnAMove", kHeader + "G1 Y3 S0\n" + kTrailer, "line 5: expected an X word after G1, found \"Y3\""},
+        BadProgram{"YWordOnAMove", kHeader + "G1 Y3 S0\n" + kTrailer,
+                   "line 5: expected an X word after G1, found \"Y3\""},
         BadProgram{"BareG1", kHeader + "G1\n" + kTrailer, "line 5: unknown word \"G1\""},
         BadProgram{"EmptyLine", kHeader + kRow + "\n" + kTrailer, "line 9: empty line"},
         BadProgram{"BadNumberTwoPoints", kHeader + "G1 X1.2.3 S0\n" + kTrailer, "line 5: bad number \"X1.2.3\""},

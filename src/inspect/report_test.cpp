@@ -41,26 +41,27 @@ TEST(Report, SummaryOfTheWorkedExample) {
 // and 0.058 up.
 TEST(Report, SummaryWithWarnings) {
   std::string longMove = "X1." + std::string(80, '0') + " S1000";
-  EXPECT_EQ(summaryOf("G90\nG0 X0 Y0 \nM3\nM8\nX1 S0\nX2 S800\nG1 X3 S0\n" + longMove +
-                          "\nX4 S0\nG0 X0 Y0.042\nG0 X0 Y0.1\nM5\nM9\nM2\n",
-                      6000),
-            "Program             example.nc\n"
-            "Lines               14 (172 bytes)\n"
-            "Rows swept          1 (1 left to right starting away from X0)\n"
-            "Burning moves       2\n"
-            "Burned length       3.000 mm\n"
-            "Travel length       9.058 mm\n"
-            "Bounding box        X 0.000 to 4.000 mm, Y 0.000 to 0.100 mm, overscan included\n"
-            "Laser mode text     \"M3\"\n"
-            "Speed text          \"\"\n"
-            "Power text          \"S800\" on 1 move\n"
-            "                    \"S1000\" on 1 move\n"
-            "Pixel pitch         unknown: the row steps are uneven (first at line 11), mean step 0.05 mm\n"
-            "Job time            unknown: no feed rate (an F word) before the first move\n"
-            "Warning: 1 line does not fit a controller's 80-character line buffer (first at line 8)\n"
-            "Warning: 1 burning move runs with G0 in force, at rapid rate (first at line 6)\n"
-            "Warning: G1 moves come before any feed rate (first at line 7): a controller refuses them\n"
-            "Warning: the rows do not step up by one pitch each (first at line 11): a row is missing, repeated or moved\n");
+  EXPECT_EQ(
+      summaryOf("G90\nG0 X0 Y0 \nM3\nM8\nX1 S0\nX2 S800\nG1 X3 S0\n" + longMove +
+                    "\nX4 S0\nG0 X0 Y0.042\nG0 X0 Y0.1\nM5\nM9\nM2\n",
+                6000),
+      "Program             example.nc\n"
+      "Lines               14 (172 bytes)\n"
+      "Rows swept          1 (1 left to right starting away from X0)\n"
+      "Burning moves       2\n"
+      "Burned length       3.000 mm\n"
+      "Travel length       9.058 mm\n"
+      "Bounding box        X 0.000 to 4.000 mm, Y 0.000 to 0.100 mm, overscan included\n"
+      "Laser mode text     \"M3\"\n"
+      "Speed text          \"\"\n"
+      "Power text          \"S800\" on 1 move\n"
+      "                    \"S1000\" on 1 move\n"
+      "Pixel pitch         unknown: the row steps are uneven (first at line 11), mean step 0.05 mm\n"
+      "Job time            unknown: no feed rate (an F word) before the first move\n"
+      "Warning: 1 line does not fit a controller's 80-character line buffer (first at line 8)\n"
+      "Warning: 1 burning move runs with G0 in force, at rapid rate (first at line 6)\n"
+      "Warning: G1 moves come before any feed rate (first at line 7): a controller refuses them\n"
+      "Warning: the rows do not step up by one pitch each (first at line 11): a row is missing, repeated or moved\n");
 }
 
 }  // namespace

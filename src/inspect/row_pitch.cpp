@@ -87,7 +87,6 @@ static void nameResolution(PitchFinding& found, double low, double high) {
   }
 }
 
-
 PitchFinding findRowPitch(const std::vector<RowStep>& rowSteps) {
   PitchFinding found;
   found.inOrder = false;

@@ -1,7 +1,6 @@
 #include "job/job_inputs.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>

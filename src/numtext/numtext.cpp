@@ -1,10 +1,11 @@
 #include "numtext/numtext.h"
 
+#include <locale.h>
+
 #include <algorithm>
 #include <charconv>
 #include <clocale>
 #include <cstdlib>
-#include <locale.h>
 
 namespace vemo {
 namespace {
@@ -45,9 +46,21 @@ Reading parseRadix(std::string_view text) {
   int base = 8;
   std::size_t length = 1;  // the "&"
   switch (text.front()) {
-    case 'H': case 'h': base = 16; text.remove_prefix(1), ++length; break;
-    case 'O': case 'o': base = 8; text.remove_prefix(1), ++length; break;
-    case 'B': case 'b': base = 2; text.remove_prefix(1), ++length; break;
+    case 'H':
+    case 'h':
+      base = 16;
+      text.remove_prefix(1), ++length;
+      break;
+    case 'O':
+    case 'o':
+      base = 8;
+      text.remove_prefix(1), ++length;
+      break;
+    case 'B':
+    case 'b':
+      base = 2;
+      text.remove_prefix(1), ++length;
+      break;
   }
   std::uint64_t value = 0;  // unsigned, so that overflow wraps
   std::size_t digits = 0;
@@ -77,8 +90,7 @@ Reading parseDecimal(std::string_view text) {
 
   const char first = at(i);
   const bool hex = first == '0' && (at(i + 1) == 'x' || at(i + 1) == 'X') &&
-                   (hexDigitValue(at(i + 2)) >= 0 ||
-                    (at(i + 2) == '.' && hexDigitValue(at(i + 3)) >= 0));
+                   (hexDigitValue(at(i + 2)) >= 0 || (at(i + 2) == '.' && hexDigitValue(at(i + 3)) >= 0));
   if (hex || first == 'i' || first == 'I' || first == 'n' || first == 'N') {
     // Hexadecimal, infinity and not-a-number: strtod_l reads these shapes
     // exactly as wanted, and stops at the NUL of the copy at the latest. A
@@ -105,8 +117,7 @@ Reading parseDecimal(std::string_view text) {
         if (negative || at(e) == '+') ++e;
         const std::size_t digitsStart = e;
         int magnitude = 0;
-        for (; isDigit(at(e)); ++e)
-          magnitude = std::min(magnitude * 10 + (s[e] - '0'), kMaxDecimalExponent);
+        for (; isDigit(at(e)); ++e) magnitude = std::min(magnitude * 10 + (s[e] - '0'), kMaxDecimalExponent);
         if (e > digitsStart) {
           exponent = (negative ? "e-" : "e") + std::to_string(magnitude);
           length = e;
@@ -137,14 +148,11 @@ Reading readNumber(std::string_view text) {
 }  // namespace
 
 char* formatGeneralTo(char* out, double value, int precision) {
-  return std::to_chars(out, out + kMaxNumberText, value, std::chars_format::general,
-                       std::min(precision, kMaxPrecision))
+  return std::to_chars(out, out + kMaxNumberText, value, std::chars_format::general, std::min(precision, kMaxPrecision))
       .ptr;
 }
 
-char* formatSingleTo(char* out, float value) {
-  return formatGeneralTo(out, static_cast<double>(value), 7);
-}
+char* formatSingleTo(char* out, float value) { return formatGeneralTo(out, static_cast<double>(value), 7); }
 
 char* formatDoubleTo(char* out, double value) { return formatGeneralTo(out, value, 16); }
 
@@ -165,7 +173,8 @@ std::string consoleSingle(float value) {
 
 std::string consoleByte(std::int8_t value) {
   const int wide = value;  // -(-128) needs more than 8 bits
-  return (wide < 0 ? "-" : " ") + std::to_string(wide < 0 ? -wide : wide);
+  std::string text(wide < 0 ? "-" : " ");
+  return text.append(std::to_string(wide < 0 ? -wide : wide));
 }
 
 std::string consoleUnsigned(std::uint32_t value) { return std::to_string(value); }

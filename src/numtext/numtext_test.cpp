@@ -29,8 +29,7 @@ constexpr double kMinSubnormal = std::numeric_limits<double>::denorm_min();
                         : std::bit_cast<std::uint64_t>(expected) == std::bit_cast<std::uint64_t>(actual);
   if (same) return ::testing::AssertionSuccess();
   char text[96];
-  std::snprintf(text, sizeof text, "expected %.17g (%a), got %.17g (%a)", expected, expected,
-                actual, actual);
+  std::snprintf(text, sizeof text, "expected %.17g (%a), got %.17g (%a)", expected, expected, actual, actual);
   return ::testing::AssertionFailure() << text;
 }
 
@@ -72,9 +71,9 @@ const SingleCase kFormatSingleCases[] = {
     {0.0f, "0"},
     {-0.0f, "-0"},
     {1.0f, "1"},
-    {9999999.0f, "9999999"},   // largest exponent still in fixed notation
+    {9999999.0f, "9999999"},  // largest exponent still in fixed notation
     {10000000.0f, "1e+07"},
-    {9.9999996f, "10"},        // the carry out of the first digit
+    {9.9999996f, "10"},  // the carry out of the first digit
     {0.001f, "0.001"},
     {0.00012345678f, "0.0001234568"},
     {123456.789f, "123456.8"},
@@ -192,16 +191,16 @@ TEST(NumberTextFormat, AgreesWithPrintfGeneral) {
       const std::string expected = printfGeneral(d, precision);
       const std::string actual = generalText(d, precision);
       if (expected != actual && ++mismatches <= 20) {
-        ADD_FAILURE() << "%." << precision << "g of " << std::hexfloat << d << ": printf "
-                      << expected << ", formatGeneralTo " << actual;
+        ADD_FAILURE() << "%." << precision << "g of " << std::hexfloat << d << ": printf " << expected
+                      << ", formatGeneralTo " << actual;
       }
     }
   }
   for (float f : floats) {
     const std::string expected = printfGeneral(static_cast<double>(f), 7);
     if (expected != formatSingle(f) && ++mismatches <= 20) {
-      ADD_FAILURE() << "formatSingle of " << std::hexfloat << f << ": printf " << expected
-                    << ", got " << formatSingle(f);
+      ADD_FAILURE() << "formatSingle of " << std::hexfloat << f << ": printf " << expected << ", got "
+                    << formatSingle(f);
     }
   }
   EXPECT_EQ(0, mismatches);
@@ -210,8 +209,8 @@ TEST(NumberTextFormat, AgreesWithPrintfGeneral) {
 // The longest texts of any precision stay within kMaxNumberText and leave
 // the bytes behind it alone.
 TEST(NumberTextFormat, StaysWithinItsBuffer) {
-  const double longest[] = {-1.2345678901234567e-308, -0.00012345678901234567, -DBL_MAX,
-                            -kMinSubnormal, -1.2345678901234567e+123, -kNan};
+  const double longest[] = {-1.2345678901234567e-308, -0.00012345678901234567,  -DBL_MAX,
+                            -kMinSubnormal,           -1.2345678901234567e+123, -kNan};
   for (int precision = 0; precision <= 40; ++precision) {
     for (double value : longest) {
       char text[kMaxNumberText + 16];
@@ -248,7 +247,9 @@ std::vector<ParseCase> parseCases() {
       {"\n5", 5},
       {"\v\f\r5", 5},
       {"\t-5", -5},
-      {"\x0e" "5", 0},
+      {"\x0e"
+       "5",
+       0},
       {"+5", 5},
       {"5.", 5},
       {".5", 0.5},
@@ -263,7 +264,10 @@ std::vector<ParseCase> parseCases() {
       {"007", 7},
       {"12345678901234567890", 12345678901234567890.0},
       {"52.333", 52.333},
-      {std::string("5\0" "1", 3), 5},
+      {std::string("5\0"
+                   "1",
+                   3),
+       5},
       // Exponents; D and d are exponent letters too.
       {"5E2", 500},
       {"5e-1", 0.5},
@@ -406,12 +410,11 @@ TEST(NumberTextParse, LengthOfTheNumber) {
     const char* text;
     std::size_t length;
   } cases[] = {
-      {"600", 3},        {"   600", 6},    {"600 dpi", 3},    {"600dpi", 3},   {"0,08", 1},     {"0.08", 4},
-      {".5", 2},         {"5.", 2},        {"1e-1", 4},       {"5e", 1},       {"5e+", 1},      {"2d2", 3},
-      {"1.5D3x", 5},     {"-2.5mm", 4},    {"+5", 2},         {"\t5", 2},      {"&H1F", 4},     {"&HFFz", 4},
-      {"&17 ", 3},       {"&O17", 4},      {"&B1012", 5},     {"&X", 1},       {"0x10", 0},     {"+0x1p4q", 6},
-      {"inf", 3},        {"Infinity!", 8}, {"nan(12)x", 7},   {"-x", 0},       {"abc", 0},      {"", 0},
-      {"  ", 0},         {"10 mm", 2},     {"600 300", 3},    {"1e400", 5},
+      {"600", 3}, {"   600", 6}, {"600 dpi", 3}, {"600dpi", 3}, {"0,08", 1},      {"0.08", 4},     {".5", 2},
+      {"5.", 2},  {"1e-1", 4},   {"5e", 1},      {"5e+", 1},    {"2d2", 3},       {"1.5D3x", 5},   {"-2.5mm", 4},
+      {"+5", 2},  {"\t5", 2},    {"&H1F", 4},    {"&HFFz", 4},  {"&17 ", 3},      {"&O17", 4},     {"&B1012", 5},
+      {"&X", 1},  {"0x10", 0},   {"+0x1p4q", 6}, {"inf", 3},    {"Infinity!", 8}, {"nan(12)x", 7}, {"-x", 0},
+      {"abc", 0}, {"", 0},       {"  ", 0},      {"10 mm", 2},  {"600 300", 3},   {"1e400", 5},
   };
   for (const auto& c : cases) EXPECT_EQ(numberLength(c.text), c.length) << c.text;
 }
@@ -422,10 +425,9 @@ TEST(NumberTextParse, ReadsNothingBehindTheView) {
     std::size_t size;
     double value;
   } cases[] = {
-      {"1234", 2, 12},      {"1e5", 2, 1},        {"1e-5", 3, 1},       {"1.5", 2, 1},
-      {"&H1F", 3, 1},       {"&H", 1, 0},         {"0x10", 1, 0},       {"-5", 1, 0},
-      {"inf", 2, 0},        {"nan(12)", 5, kNan}, {"\t0x1p4", 4, 1},    {"\t0x1p4", 3, 0},
-      {"   6", 3, 0},       {"-0x1", 3, -0.0},    {"5d2", 2, 5},        {"5e+2", 3, 5},
+      {"1234", 2, 12}, {"1e5", 2, 1},     {"1e-5", 3, 1}, {"1.5", 2, 1},        {"&H1F", 3, 1},    {"&H", 1, 0},
+      {"0x10", 1, 0},  {"-5", 1, 0},      {"inf", 2, 0},  {"nan(12)", 5, kNan}, {"\t0x1p4", 4, 1}, {"\t0x1p4", 3, 0},
+      {"   6", 3, 0},  {"-0x1", 3, -0.0}, {"5d2", 2, 5},  {"5e+2", 3, 5},
   };
   for (const auto& c : cases) {
     // A heap copy without a NUL, so that a sanitizer sees a read past its end.
@@ -484,8 +486,7 @@ TEST(NumberTextParse, RoundsCorrectlyAtTies) {
       {DBL_MAX, kInf, kInf},
   };
   for (const auto& p : pairs) {
-    const long double upper =
-        std::isinf(p.upper) ? 2.0L * static_cast<long double>(DBL_MAX) - maxBelow : p.upper;
+    const long double upper = std::isinf(p.upper) ? 2.0L * static_cast<long double>(DBL_MAX) - maxBelow : p.upper;
     const long double middle = (static_cast<long double>(p.lower) + upper) / 2;
     const struct {
       long double text;
@@ -496,9 +497,8 @@ TEST(NumberTextParse, RoundsCorrectlyAtTies) {
     for (const auto& c : cases) {
       std::vector<char> text(1200);
       std::snprintf(text.data(), text.size(), "%.1100Le", c.text);
-      EXPECT_TRUE(sameDouble(c.value, parseNumber(text.data())))
-          << std::string(text.data()).substr(0, 40) << "...";
-      EXPECT_TRUE(sameDouble(-c.value, parseNumber("-" + std::string(text.data()))));
+      EXPECT_TRUE(sameDouble(c.value, parseNumber(text.data()))) << std::string(text.data()).substr(0, 40) << "...";
+      EXPECT_TRUE(sameDouble(-c.value, parseNumber(std::string("-") + text.data())));
     }
   }
 }
@@ -537,7 +537,7 @@ class ProcessLocale {
 
 TEST(NumberTextLocale, SameTextsUnderACommaLocale) {
   ProcessLocale restore;
-  const char* names[] = {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "fr_FR.utf8",
+  const char* names[] = {"de_DE.UTF-8", "de_DE.utf8",  "de_DE",       "fr_FR.UTF-8", "fr_FR.utf8",
                          "es_ES.UTF-8", "it_IT.UTF-8", "nl_NL.UTF-8", "ru_RU.UTF-8", "pt_BR.UTF-8"};
   const char* found = nullptr;
   for (const char* name : names) {

@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "system/files.h"
 #include "picture/library_grey.h"
+#include "system/files.h"
 
 namespace vemo {
 namespace {
@@ -35,12 +35,18 @@ constexpr std::uint32_t kRgb = 0, kBitfields = 3;
 std::optional<Layout> layoutOf(unsigned bits, std::uint32_t compression, const std::uint8_t* masks) {
   if (compression == kRgb) {
     switch (bits) {
-      case 1: return Layout::kStoredBits;
-      case 4: return Layout::kIndex4;
-      case 8: return Layout::kIndex8;
-      case 16: return Layout::k555;
-      case 24: return Layout::kBgr;
-      case 32: return Layout::kBgra;
+      case 1:
+        return Layout::kStoredBits;
+      case 4:
+        return Layout::kIndex4;
+      case 8:
+        return Layout::kIndex8;
+      case 16:
+        return Layout::k555;
+      case 24:
+        return Layout::kBgr;
+      case 32:
+        return Layout::kBgra;
     }
     return std::nullopt;
   }
@@ -67,8 +73,9 @@ std::optional<Plain> plainHeader(int fd, std::uint64_t fileSize) {
   if (compression == kBitfields && !readAll(fd, &h[54], 12, 54)) return std::nullopt;
   const std::optional<Layout> layout = layoutOf(bits, compression, &h[54]);
   if (!layout) return std::nullopt;
-  Plain plain{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), *layout, pixelsAt, 0, 0, 0,
-              static_cast<std::int32_t>(le32(&h[38])), static_cast<std::int32_t>(le32(&h[42]))};
+  Plain plain{
+      static_cast<std::uint32_t>(width),       static_cast<std::uint32_t>(height),     *layout, pixelsAt, 0, 0, 0,
+      static_cast<std::int32_t>(le32(&h[38])), static_cast<std::int32_t>(le32(&h[42]))};
   plain.stride = (static_cast<std::uint64_t>(plain.width) * bits + 31) / 32 * 4;
   std::uint64_t headersEnd = 14 + headerSize + (compression == kBitfields ? 12 : 0);
   if (bits <= 8) {
@@ -138,11 +145,14 @@ void placeEach(std::uint32_t from, std::uint32_t width, std::uint8_t* out, LitAt
 void placeRow(Layout layout, const std::uint8_t* row, std::uint32_t width, std::size_t bytes, const Lit& lit,
               std::uint8_t* out) {
   switch (layout) {
-    case Layout::kStoredBits: std::memcpy(out, row, bytes); return;  // padding bits as the file has them
+    case Layout::kStoredBits:
+      std::memcpy(out, row, bytes);
+      return;  // padding bits as the file has them
     case Layout::kIndex4:
       return placeEach(0, width, out,
                        [&](std::uint32_t k) { return lit.index[(row[k >> 1] >> (k & 1 ? 0 : 4)) & 15]; });
-    case Layout::kIndex8: return placeEach(0, width, out, [&](std::uint32_t k) { return lit.index[row[k]]; });
+    case Layout::kIndex8:
+      return placeEach(0, width, out, [&](std::uint32_t k) { return lit.index[row[k]]; });
     case Layout::k555:
     case Layout::k565:
       return placeEach(0, width, out, [&](std::uint32_t k) { return lit.sixteen[le16(row + 2 * k)] != 0; });
@@ -199,7 +209,8 @@ BmpRows readBmpRows(const char* path, const MemoryBeside& beside, const OnRaster
     first += rows;
   }
   std::optional<RecordedResolution> recorded;
-  if (plain->xPerMetre > 0 && plain->yPerMetre > 0) recorded = RecordedResolution{double(plain->xPerMetre), double(plain->yPerMetre)};
+  if (plain->xPerMetre > 0 && plain->yPerMetre > 0)
+    recorded = RecordedResolution{double(plain->xPerMetre), double(plain->yPerMetre)};
   return {BmpRows::kRead, std::move(*raster), recorded};
 }
 

@@ -9,11 +9,11 @@
 #include <random>
 
 #include "picture/image_library.h"
-#include "system/quiet_output.h"
 #include "support/bmp_builder.h"
 #include "support/png_builder.h"
 #include "support/process.h"
 #include "support/rasters.h"
+#include "system/quiet_output.h"
 
 namespace vemo::testing {
 namespace {

@@ -2,7 +2,6 @@
 
 #include <dlfcn.h>
 
-
 namespace vemo {
 namespace {
 
@@ -36,12 +35,12 @@ OpenedLibrary openLibrary() {
     return opened;
   }
   ImageLibrary& calls = opened.calls;
-#define VEMO_FIND_CALL(name)                                                                      \
-  calls.name = reinterpret_cast<decltype(calls.name)>(::dlsym(handle, "FreeImage_" #name));      \
-  if (!calls.name) {                                                                              \
-    opened.failure = std::string(kLibraryName) + ": undefined symbol: FreeImage_" #name;          \
-    opened.calls = {};                                                                            \
-    return opened;                                                                                \
+#define VEMO_FIND_CALL(name)                                                                \
+  calls.name = reinterpret_cast<decltype(calls.name)>(::dlsym(handle, "FreeImage_" #name)); \
+  if (!calls.name) {                                                                        \
+    opened.failure = std::string(kLibraryName) + ": undefined symbol: FreeImage_" #name;    \
+    opened.calls = {};                                                                      \
+    return opened;                                                                          \
   }
   VEMO_IMAGE_LIBRARY_CALLS(VEMO_FIND_CALL)
 #undef VEMO_FIND_CALL

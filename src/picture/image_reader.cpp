@@ -41,8 +41,7 @@ std::optional<RasterReading> readRows(const PictureFile& file, const char* path,
 
 }  // namespace
 
-RasterReading readBinaryRaster(const std::string& imagePath, const MemoryBeside& beside,
-                               const OnRasterWidth& onWidth) {
+RasterReading readBinaryRaster(const std::string& imagePath, const MemoryBeside& beside, const OnRasterWidth& onWidth) {
   QuietOutput quiet;
   const char* path = imagePath.c_str();
   PictureFile file(imagePath);
@@ -51,8 +50,11 @@ RasterReading readBinaryRaster(const std::string& imagePath, const MemoryBeside&
   if (!useImageLibrary()) return {{}, RasterReading::kLibraryMissing};
   const FREE_IMAGE_FORMAT format = file.detectFormat(imagePath);
   // A file that cannot be opened is that, whatever its name says.
-  if (file.openError()) return {{}, format == FIF_UNKNOWN ? RasterReading::kFormatUnknown : RasterReading::kUnreadable,
-                                RasterReading::kCannotOpen, file.openError()};
+  if (file.openError())
+    return {{},
+            format == FIF_UNKNOWN ? RasterReading::kFormatUnknown : RasterReading::kUnreadable,
+            RasterReading::kCannotOpen,
+            file.openError()};
   if (format == FIF_UNKNOWN)
     return {{}, RasterReading::kFormatUnknown, file.otherKind() ? RasterReading::kNotAFile : RasterReading::kNoProblem};
   // A device or a FIFO never ends: some readers would read it for ever.

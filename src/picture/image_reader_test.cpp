@@ -24,8 +24,16 @@ std::string randomBytes(std::mt19937& random, std::size_t size) {
 // What may follow the first bytes: nothing, the rest of a real picture of
 // either kind, other formats' signatures, and random bytes of many lengths.
 std::vector<std::string> tails() {
-  std::vector<std::string> tails = {"", "\0", "\x89PNG", "GIF89a", "\xFF\xD8\xFF", "II*\0", "MM\0*", "P5 1 1 255 ",
-                                    std::string(64, '\0'), std::string(64, '\xFF')};
+  std::vector<std::string> tails = {"",
+                                    "\0",
+                                    "\x89PNG",
+                                    "GIF89a",
+                                    "\xFF\xD8\xFF",
+                                    "II*\0",
+                                    "MM\0*",
+                                    "P5 1 1 255 ",
+                                    std::string(64, '\0'),
+                                    std::string(64, '\xFF')};
   const std::string png = encodedPicture(FIF_PNG, 8, 0), bmp = encodedPicture(FIF_BMP, 8, 0);
   tails.push_back(png.substr(8));
   tails.push_back(bmp.substr(2));
@@ -51,8 +59,8 @@ TEST(RowsReaderChoice, IsTheFormatTheLibraryFinds) {
         writeFile(path, head.bytes + tail);
         PictureFile file(path);
         ASSERT_TRUE(file.regular());
-        EXPECT_EQ(file.detectFormat(path), head.format) << name << " starting " << head.bytes << ", "
-                                                         << tail.size() << " bytes after";
+        EXPECT_EQ(file.detectFormat(path), head.format)
+            << name << " starting " << head.bytes << ", " << tail.size() << " bytes after";
         ++checked;
       }
   EXPECT_GT(checked, 500);
@@ -70,9 +78,8 @@ TEST(RasterWidth, IsToldByTheRowsReaders) {
     int bitsPerPixel;
     std::vector<std::uint32_t> told;
   };
-  const Case cases[] = {{"board.png", FIF_PNG, 8, {57}},
-                        {"board.bmp", FIF_BMP, 24, {57}},
-                        {"board.tga", FIF_TARGA, 24, {}}};
+  const Case cases[] = {
+      {"board.png", FIF_PNG, 8, {57}}, {"board.bmp", FIF_BMP, 24, {57}}, {"board.tga", FIF_TARGA, 24, {}}};
   for (const Case& c : cases) {
     const std::string path = dir / c.name;
     writeFile(path, encodedPicture(c.format, c.bitsPerPixel, 0, 57, 31));

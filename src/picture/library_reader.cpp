@@ -6,9 +6,9 @@
 #include <cstdio>
 
 #include "picture/image_library.h"
-#include "system/memory.h"
 #include "picture/picture_file.h"
 #include "picture/tiff_resolution.h"
+#include "system/memory.h"
 
 namespace vemo {
 namespace {
@@ -77,17 +77,15 @@ bool tooLargeForMemory(PictureFile& file, FREE_IMAGE_FORMAT format, int flags, c
 RasterReading readWithLibrary(PictureFile& file, FREE_IMAGE_FORMAT format, const MemoryBeside& beside) {
   const int flags = format == FIF_JPEG ? JPEG_ACCURATE : 0;
   if (!file.regular()) return {{}, RasterReading::kUnreadable, RasterReading::kNotAFile};
-  if (tooLargeForMemory(file, format, flags, beside))
-    return {{}, RasterReading::kUnreadable, RasterReading::kTooLarge};
+  if (tooLargeForMemory(file, format, flags, beside)) return {{}, RasterReading::kUnreadable, RasterReading::kTooLarge};
   LibraryImage loaded{file.load(format, flags)};
   if (!loaded.bitmap) return {{}, RasterReading::kUnreadable, RasterReading::kDamaged};
   std::optional<RecordedResolution> recorded =
       RecordedResolution{static_cast<double>(imageLibrary().GetDotsPerMeterX(loaded.bitmap)),
                          static_cast<double>(imageLibrary().GetDotsPerMeterY(loaded.bitmap))};
   if (format == FIF_TIFF)  // the library makes up 300 dpi where a TIFF records none
-    recorded = tiffResolution([&file](std::uint64_t at, std::uint8_t* bytes, std::size_t size) {
-      return file.readAt(at, bytes, size);
-    });
+    recorded = tiffResolution(
+        [&file](std::uint64_t at, std::uint8_t* bytes, std::size_t size) { return file.readAt(at, bytes, size); });
   imageLibrary().FlipVertical(loaded.bitmap);
   FIBITMAP* oneBit = thresholdedPicture(loaded.bitmap);
   if (!oneBit) return {{}, RasterReading::kUnreadable, RasterReading::kDamaged};

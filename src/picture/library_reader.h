@@ -5,9 +5,9 @@
 
 #include <FreeImage.h>
 
+#include "picture/picture_file.h"
 #include "picture/raster_reading.h"
 #include "system/memory.h"
-#include "picture/picture_file.h"
 
 namespace vemo {
 

@@ -31,7 +31,9 @@ constexpr unsigned long long kBudgetPerByte = 16;
 constexpr unsigned kShort = 1;  // a read came up short
 constexpr unsigned kAtEnd = 2;  // a read started at or past the end, or found nothing
 
-bool startsWith(const std::string& text, const char* prefix) { return text.compare(0, std::strlen(prefix), prefix) == 0; }
+bool startsWith(const std::string& text, const char* prefix) {
+  return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
 
 // Formats whose reading between the library's entry and the read callback
 // runs through C++ code only (the library's own readers; OpenEXR, which

@@ -87,8 +87,8 @@ class PictureFile {
   std::FILE* file_ = nullptr;
   int openError_ = 0;
   bool otherKind_ = false;
-  long size_ = 0;          // the end the readers are shown
-  bool riffCut_ = false;   // a WebP file shorter than its RIFF header says
+  long size_ = 0;         // the end the readers are shown
+  bool riffCut_ = false;  // a WebP file shorter than its RIFF header says
   long position_ = 0;
   bool mayThrow_ = false;  // the reader is C++ code that can be unwound
   unsigned fatal_ = 0;     // the read signals that end the reading

@@ -127,17 +127,23 @@ std::optional<Bytes> sunRaster(std::string_view h) {
 
 std::optional<std::uint64_t> leastFileBytes(FREE_IMAGE_FORMAT format, std::string_view head) {
   switch (format) {
-    case FIF_BMP: return bmp(head);
+    case FIF_BMP:
+      return bmp(head);
     case FIF_PBM:
     case FIF_PBMRAW:
     case FIF_PGM:
     case FIF_PGMRAW:
     case FIF_PPM:
-    case FIF_PPMRAW: return netpbm(head);
-    case FIF_PFM: return pfm(head);
-    case FIF_TARGA: return targa(head);
-    case FIF_RAS: return sunRaster(head);
-    default: return std::nullopt;
+    case FIF_PPMRAW:
+      return netpbm(head);
+    case FIF_PFM:
+      return pfm(head);
+    case FIF_TARGA:
+      return targa(head);
+    case FIF_RAS:
+      return sunRaster(head);
+    default:
+      return std::nullopt;
   }
 }
 

@@ -14,9 +14,9 @@
 #endif
 
 #include "picture/library_grey.h"
-#include "system/page_filler.h"
 #include "picture/png_setup.h"
 #include "picture/row_placer.h"
+#include "system/page_filler.h"
 
 namespace vemo {
 namespace {
@@ -100,21 +100,30 @@ void placeRow(const std::uint8_t* row, std::uint32_t count, std::uint32_t x0, st
   }
 }
 
-using PlaceRow = void (*)(const std::uint8_t*, std::uint32_t, std::uint32_t, std::uint32_t, const bool*,
-                          std::uint8_t*);
+using PlaceRow = void (*)(const std::uint8_t*, std::uint32_t, std::uint32_t, std::uint32_t, const bool*, std::uint8_t*);
 
 PlaceRow placeFor(Layout layout) {
   switch (layout) {
-    case Layout::kStoredBits: return placeRow<Layout::kStoredBits>;
-    case Layout::kGrey4: return placeRow<Layout::kGrey4>;
-    case Layout::kGrey8: return placeRow<Layout::kGrey8>;
-    case Layout::kGrey16: return placeRow<Layout::kGrey16>;
-    case Layout::kIndex4: return placeRow<Layout::kIndex4>;
-    case Layout::kIndex8: return placeRow<Layout::kIndex8>;
-    case Layout::kRgb8: return placeRow<Layout::kRgb8>;
-    case Layout::kRgba8: return placeRow<Layout::kRgba8>;
-    case Layout::kRgb16: return placeRow<Layout::kRgb16>;
-    case Layout::kRgba16: return placeRow<Layout::kRgba16>;
+    case Layout::kStoredBits:
+      return placeRow<Layout::kStoredBits>;
+    case Layout::kGrey4:
+      return placeRow<Layout::kGrey4>;
+    case Layout::kGrey8:
+      return placeRow<Layout::kGrey8>;
+    case Layout::kGrey16:
+      return placeRow<Layout::kGrey16>;
+    case Layout::kIndex4:
+      return placeRow<Layout::kIndex4>;
+    case Layout::kIndex8:
+      return placeRow<Layout::kIndex8>;
+    case Layout::kRgb8:
+      return placeRow<Layout::kRgb8>;
+    case Layout::kRgba8:
+      return placeRow<Layout::kRgba8>;
+    case Layout::kRgb16:
+      return placeRow<Layout::kRgb16>;
+    case Layout::kRgba16:
+      return placeRow<Layout::kRgba16>;
   }
   return nullptr;
 }

@@ -12,10 +12,10 @@
 
 #include <optional>
 
-#include "raster/binary_raster.h"
-#include "system/memory.h"
 #include "picture/raster_width.h"
 #include "picture/recorded_resolution.h"
+#include "raster/binary_raster.h"
+#include "system/memory.h"
 
 namespace vemo {
 

@@ -10,10 +10,10 @@
 #include <random>
 
 #include "picture/image_library.h"
-#include "system/quiet_output.h"
 #include "support/png_builder.h"
 #include "support/process.h"
 #include "support/rasters.h"
+#include "system/quiet_output.h"
 
 namespace vemo::testing {
 namespace {

@@ -13,8 +13,8 @@ namespace {
 // directory and their entries point at them.
 struct Entry {
   std::uint16_t tag, type;
-  std::uint32_t value;           // a short's value
-  std::uint32_t over = 0;        // a rational's numerator and denominator
+  std::uint32_t value;     // a short's value
+  std::uint32_t over = 0;  // a rational's numerator and denominator
   std::uint32_t under = 1;
 };
 

@@ -1,9 +1,9 @@
 #include "raster/binary_raster.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
-
-#include <sys/mman.h>
 
 #include "raster/bits.h"
 #include "system/page_filler.h"
@@ -96,9 +96,15 @@ void BinaryRaster::litInAll(std::initializer_list<std::uint32_t> rows, std::uint
   for (std::uint32_t y : rows) lines[lineCount++] = line(y);
   const std::size_t bytes = (static_cast<std::size_t>(width_) + 7) / 8;
   switch (lineCount) {
-    case 1: andLines<1>(lines, bytes, words); break;
-    case 2: andLines<2>(lines, bytes, words); break;
-    default: andLines<3>(lines, bytes, words); break;
+    case 1:
+      andLines<1>(lines, bytes, words);
+      break;
+    case 2:
+      andLines<2>(lines, bytes, words);
+      break;
+    default:
+      andLines<3>(lines, bytes, words);
+      break;
   }
   // The last byte's bits past the width are not pixels.
   if (unsigned tail = width_ % 64) words[count - 1] &= ~std::uint64_t{0} << (64 - tail);

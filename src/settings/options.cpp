@@ -1,18 +1,18 @@
 #include "settings/options.h"
 
-#include <cerrno>
-#include <charconv>
-#include <cmath>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
 
 namespace vemo {
 namespace {
 
 constexpr const char* kNames[kOptionKeyCount] = {"sweep",  "direction", "reverse offset", "skip blank",
-                                                  "mirror", "negative",  "passes"};
+                                                 "mirror", "negative",  "passes"};
 constexpr const char* kValues[kOptionKeyCount] = {
     "full or trimmed", "one-way or both", "a number of mm from -100 to 100", "a number of mm from 0 to 10000",
     "none, x or y",    "no or yes",       "a whole number from 1 to 100"};
@@ -135,7 +135,8 @@ OptionsReading parseOptions(std::string_view text) {
     if (line.empty()) continue;
     const std::size_t equals = line.find('=');
     const std::string_view written = trimmed(line.substr(0, equals));
-    const std::string_view value = equals == std::string_view::npos ? std::string_view() : trimmed(line.substr(equals + 1));
+    const std::string_view value =
+        equals == std::string_view::npos ? std::string_view() : trimmed(line.substr(equals + 1));
     const std::optional<OptionKey> key = keyNamed(normalKey(written));
     OptionsProblem problem{OptionsProblem::kUnknownKey, std::string(written)};
     problem.line = number;

@@ -1,20 +1,18 @@
 #include "settings/options.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
-#include <sys/stat.h>
-
 #include "settings/settings.h"
-
 #include "support/process.h"
 
 namespace vemo {
 namespace {
 
 constexpr const char* kKeyNames[kOptionKeyCount] = {"sweep",  "direction", "reverse offset", "skip blank",
-                                                     "mirror", "negative",  "passes"};
+                                                    "mirror", "negative",  "passes"};
 
 // The options as one line of text, to compare whole readings at once.
 std::string describe(const OptionsReading& reading) {
@@ -29,8 +27,7 @@ std::string describe(const OptionsReading& reading) {
   char text[200];
   std::snprintf(text, sizeof text, "%s %s offset %g skip %s mirror %c negative %d passes %d given [%s]",
                 o.sweep == Sweep::kFull ? "full" : "trimmed", o.direction == Direction::kOneWay ? "one-way" : "both",
-                static_cast<double>(o.reverseOffsetMm),
-                o.skipBlankMm ? std::to_string(*o.skipBlankMm).c_str() : "none",
+                static_cast<double>(o.reverseOffsetMm), o.skipBlankMm ? std::to_string(*o.skipBlankMm).c_str() : "none",
                 "nxy"[static_cast<int>(o.mirror)], o.negative, o.passes, given.c_str());
   return text;
 }

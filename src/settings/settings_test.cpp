@@ -1,13 +1,12 @@
 #include "settings/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <limits>
-
-#include <sys/stat.h>
 
 #include "support/process.h"
 
@@ -89,8 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"CommentsOnly", "' a\n'\n' b\n", "[][]" + kZero + kZero + kZero + "[0][][][]"},
         FileCase{"EmptyLineIsAValueAndShiftsTheRest", "a/\n\nb/\n600\n5\n0.1\n1\nM4\nS1\nF2\n",
                  "[a/][][0.000000][600.000000][5.000000][0][1][M4][S1]"},
-        FileCase{"SpaceBeforeApostropheIsAValue", " ' not a comment\nb/\n600\n", "[ ' not a comment][b/][600.000000]" +
-                                                                                     kZero + kZero + "[0][][][]"},
+        FileCase{"SpaceBeforeApostropheIsAValue", " ' not a comment\nb/\n600\n",
+                 "[ ' not a comment][b/][600.000000]" + kZero + kZero + "[0][][][]"},
         FileCase{"NoTrimmingAndNoTrailingComments", "\t a \n\n600 ' dpi\n\n\n\nM4  \nS1000 ' full power\n F1 \n",
                  "[\t a ][][600.000000]" + kZero + kZero + "[0][M4  ][S1000 ' full power][ F1 ]"},
         FileCase{"ByteOrderMarkIsPartOfTheFirstLine", "\xEF\xBB\xBF' comment\na/\nb/\n600\n",
@@ -184,10 +183,28 @@ TEST(SettingsConversion, CompensationLines) {
   const struct {
     double value;
     int expected;
-  } cases[] = {{0, 0},       {0.5, 0},    {1.5, 2},        {2.5, 2},          {-1.5, -2},          {0.49, 0},
-               {255, -1},    {256, 0},    {258, 2},        {130, -126},       {-1, -1},            {-128, -128},
-               {1e10, 0},    {inf, 0},    {-inf, 0},       {NAN, 0},          {2147483647.0, -1},  {2147483647.4, -1},
-               {-2147483648.0, 0}, {2147483648.0, 0}, {-2147483649.0, 0}, {127.5, -128}};
+  } cases[] = {{0, 0},
+               {0.5, 0},
+               {1.5, 2},
+               {2.5, 2},
+               {-1.5, -2},
+               {0.49, 0},
+               {255, -1},
+               {256, 0},
+               {258, 2},
+               {130, -126},
+               {-1, -1},
+               {-128, -128},
+               {1e10, 0},
+               {inf, 0},
+               {-inf, 0},
+               {NAN, 0},
+               {2147483647.0, -1},
+               {2147483647.4, -1},
+               {-2147483648.0, 0},
+               {2147483648.0, 0},
+               {-2147483649.0, 0},
+               {127.5, -128}};
   for (const auto& c : cases) EXPECT_EQ(int{toCompensationLines(c.value)}, c.expected) << c.value;
 }
 

@@ -1,12 +1,12 @@
 #include "system/files.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdint>
-
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 
 namespace vemo {
 

@@ -1,11 +1,11 @@
 // Small file-system helpers that the converter and vemo-inspect share.
 #pragma once
 
+#include <sys/uio.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
-
-#include <sys/uio.h>
 
 namespace vemo {
 

@@ -1,7 +1,5 @@
 #include "system/helper_thread.h"
 
-#include "system/signal_hold.h"
-
 #include <sched.h>
 #include <signal.h>
 
@@ -10,13 +8,15 @@
 #include <memory>
 #include <system_error>
 
+#include "system/signal_hold.h"
+
 namespace vemo {
 namespace {
 
 struct Starting {
   std::function<void()> body;
-  cpu_set_t cores;            // where the thread may run once it runs
-  bool movedAside = false;    // started away from its creator's core
+  cpu_set_t cores;          // where the thread may run once it runs
+  bool movedAside = false;  // started away from its creator's core
 };
 
 void* run(void* argument) {

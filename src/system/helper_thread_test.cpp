@@ -1,7 +1,6 @@
 #include "system/helper_thread.h"
 
 #include <gtest/gtest.h>
-
 #include <sched.h>
 #include <signal.h>
 

@@ -1,8 +1,8 @@
 #include "system/memory.h"
 
-#include <cstdio>
-
 #include <unistd.h>
+
+#include <cstdio>
 
 namespace vemo {
 

@@ -1,5 +1,9 @@
 #include "system/output_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -7,10 +11,6 @@
 #include <optional>
 #include <random>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "system/files.h"
 #include "system/signal_hold.h"
@@ -20,7 +20,6 @@ namespace {
 
 // The program the signal handlers finish or drop, while one is open.
 OutputFile* volatile gOpenOutput = nullptr;
-
 
 // The path up to and with its last "/", or nothing.
 std::string folderPart(const std::string& path) {

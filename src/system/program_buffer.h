@@ -5,13 +5,13 @@
 // dropped, and the writer stops at the next row.
 #pragma once
 
+#include <sys/uio.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string_view>
-
-#include <sys/uio.h>
 
 namespace vemo {
 

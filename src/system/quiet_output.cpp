@@ -1,10 +1,10 @@
 #include "system/quiet_output.h"
 
-#include <csignal>
-#include <cstdio>
-
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
 
 namespace vemo {
 namespace {

@@ -41,14 +41,21 @@ std::string rowBytes(const BmpPicture& picture, std::uint32_t y, std::uint8_t pa
   } else {
     for (std::uint32_t x = 0; x < picture.width; ++x) {
       switch (picture.bits) {
-        case 8: row += static_cast<char>(px[x]); break;
-        case 16: put16(row, px[x]); break;
+        case 8:
+          row += static_cast<char>(px[x]);
+          break;
+        case 16:
+          put16(row, px[x]);
+          break;
         case 24:
           put16(row, px[x] & 0xFFFF);
           row += static_cast<char>((px[x] >> 16) & 0xFF);
           break;
-        case 32: put32(row, px[x]); break;
-        default: throw std::invalid_argument("no such depth");
+        case 32:
+          put32(row, px[x]);
+          break;
+        default:
+          throw std::invalid_argument("no such depth");
       }
     }
   }
@@ -71,8 +78,8 @@ std::string bmpFileOf(const BmpPicture& picture, const BmpLayout& layout) {
     put16(header, picture.bits);
   } else {
     put32(header, picture.width);
-    put32(header, layout.topDown ? static_cast<std::uint32_t>(-static_cast<std::int32_t>(picture.height))
-                                 : picture.height);
+    put32(header,
+          layout.topDown ? static_cast<std::uint32_t>(-static_cast<std::int32_t>(picture.height)) : picture.height);
     put16(header, layout.planes);
     put16(header, picture.bits);
     put32(header, layout.compression);

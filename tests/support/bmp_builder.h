@@ -29,10 +29,10 @@ struct BmpLayout {
   bool topDown = false;                  // a negative height, rows from the top
   std::uint16_t planes = 1;
   std::optional<std::uint32_t> coloursUsed{};  // the palette's size unless given
-  std::optional<std::uint32_t> pixelsAt{};   // where the header says the rows start
-  std::uint32_t gap = 0;                     // bytes between the palette and the rows
-  std::uint8_t padding = 0;                  // the bytes that fill each row to four
-  std::string after{};                       // bytes after the last row
+  std::optional<std::uint32_t> pixelsAt{};     // where the header says the rows start
+  std::uint32_t gap = 0;                       // bytes between the palette and the rows
+  std::uint8_t padding = 0;                    // the bytes that fill each row to four
+  std::string after{};                         // bytes after the last row
 };
 
 std::string bmpFileOf(const BmpPicture& picture, const BmpLayout& layout = {});

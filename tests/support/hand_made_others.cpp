@@ -1,7 +1,7 @@
 // Files of the other formats the library reads and cannot save, written
 // byte by byte: WBMP, XBM, XPM, GIF, CUT, IFF, Koala, DDS, PICT, HDR, Photo
 // CD, raw camera data and MNG.
-#include "support/made_picture_parts.h"
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -9,8 +9,7 @@
 #include <cstring>
 #include <functional>
 
-#include <zlib.h>
-
+#include "support/made_picture_parts.h"
 #include "system/quiet_output.h"
 
 namespace vemo::testing::made {

@@ -1,6 +1,6 @@
 // Files of the raster formats written byte by byte: PNM, BMP, PCX, SGI, Sun
 // raster and TGA, in the codings and depths the library saves none of.
-#include "support/made_picture_parts.h"
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -8,8 +8,7 @@
 #include <cstring>
 #include <functional>
 
-#include <zlib.h>
-
+#include "support/made_picture_parts.h"
 #include "system/quiet_output.h"
 
 namespace vemo::testing::made {

@@ -1,9 +1,9 @@
 #include "support/images.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <fstream>
-
-#include <zlib.h>
 
 namespace vemo::testing {
 namespace {
@@ -39,7 +39,8 @@ bool saveGrey(const std::string& path, FREE_IMAGE_FORMAT format, const GreyRows&
   FIBITMAP* bitmap = FreeImage_Allocate(width, static_cast<int>(rows.size()), 8);
   RGBQUAD* palette = FreeImage_GetPalette(bitmap);
   for (int i = 0; i < 256; ++i) palette[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
-  for (std::size_t y = 0; y < rows.size(); ++y) std::copy(rows[y].begin(), rows[y].end(), lineOfRow(bitmap, y, rows.size()));
+  for (std::size_t y = 0; y < rows.size(); ++y)
+    std::copy(rows[y].begin(), rows[y].end(), lineOfRow(bitmap, y, rows.size()));
   return saveAndUnload(bitmap, format, path, flags);
 }
 
@@ -58,7 +59,8 @@ bool saveColour(const std::string& path, FREE_IMAGE_FORMAT format, const GreyRow
   return saveAndUnload(bitmap, format, path, flags);
 }
 
-bool saveOneBit(const std::string& path, FREE_IMAGE_FORMAT format, const std::vector<std::string>& rows, bool inverted) {
+bool saveOneBit(const std::string& path, FREE_IMAGE_FORMAT format, const std::vector<std::string>& rows,
+                bool inverted) {
   int width = rows.empty() ? 0 : static_cast<int>(rows[0].size());
   FIBITMAP* bitmap = FreeImage_Allocate(width, static_cast<int>(rows.size()), 1);
   RGBQUAD* palette = FreeImage_GetPalette(bitmap);
@@ -200,9 +202,8 @@ bool writeRepeatedRowPng(const std::string& path, const std::vector<std::uint8_t
   feed({}, Z_FINISH);
   deflateEnd(&stream);
   std::ofstream file(path, std::ios::binary);
-  file << pngFile({{"IHDR", pngHeader(static_cast<std::uint32_t>(row.size()), height, 8, 0)},
-                   {"IDAT", packed},
-                   {"IEND", ""}});
+  file << pngFile(
+      {{"IHDR", pngHeader(static_cast<std::uint32_t>(row.size()), height, 8, 0)}, {"IDAT", packed}, {"IEND", ""}});
   return static_cast<bool>(file);
 }
 

@@ -1,12 +1,12 @@
 // Picture files for the tests, made with the image library itself.
 #pragma once
 
+#include <FreeImage.h>
+
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <FreeImage.h>
 
 namespace vemo::testing {
 

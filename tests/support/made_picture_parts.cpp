@@ -67,11 +67,20 @@ Lit drawn(Size s, const std::function<bool(unsigned, unsigned)>& lit) {
 Lit litOf(FIBITMAP* picture) {
   FIBITMAP* standard = nullptr;
   switch (FreeImage_GetImageType(picture)) {
-    case FIT_BITMAP: standard = FreeImage_Clone(picture); break;
-    case FIT_UINT16: standard = FreeImage_ConvertTo8Bits(picture); break;
-    case FIT_RGB16: standard = FreeImage_ConvertTo24Bits(picture); break;
-    case FIT_RGBA16: standard = FreeImage_ConvertTo32Bits(picture); break;
-    default: return {};
+    case FIT_BITMAP:
+      standard = FreeImage_Clone(picture);
+      break;
+    case FIT_UINT16:
+      standard = FreeImage_ConvertTo8Bits(picture);
+      break;
+    case FIT_RGB16:
+      standard = FreeImage_ConvertTo24Bits(picture);
+      break;
+    case FIT_RGBA16:
+      standard = FreeImage_ConvertTo32Bits(picture);
+      break;
+    default:
+      return {};
   }
   FIBITMAP* oneBit = standard ? FreeImage_Threshold(standard, 127) : nullptr;
   Lit rows = oneBit ? rowsOfOneBit(oneBit) : Lit{};

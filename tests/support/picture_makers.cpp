@@ -1,16 +1,15 @@
 #include "support/picture_makers.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 
-#include <zlib.h>
-
-#include "system/quiet_output.h"
-
 #include "support/made_picture_parts.h"
+#include "system/quiet_output.h"
 
 namespace vemo::testing {
 namespace {
@@ -76,22 +75,41 @@ FIBITMAP* sourcePicture(const Depth& depth, Size s) {
             if (depth.bpp == 32) p[FI_RGBA_ALPHA] = static_cast<BYTE>(255 - (x * 3 + y) % 64);
           }
           break;
-        case FIT_UINT16: reinterpret_cast<WORD*>(line)[x] = static_cast<WORD>(g * 257 + x % 7); break;
-        case FIT_INT16: reinterpret_cast<short*>(line)[x] = static_cast<short>(g * 100 - 12000); break;
-        case FIT_UINT32: reinterpret_cast<DWORD*>(line)[x] = g * 65793u; break;
-        case FIT_INT32: reinterpret_cast<LONG*>(line)[x] = g * 1000 - 100000; break;
-        case FIT_FLOAT: reinterpret_cast<float*>(line)[x] = static_cast<float>(g / 255.0); break;
-        case FIT_DOUBLE: reinterpret_cast<double*>(line)[x] = g / 255.0; break;
-        case FIT_COMPLEX: reinterpret_cast<FICOMPLEX*>(line)[x] = {g / 255.0, 0}; break;
-        case FIT_RGB16: reinterpret_cast<FIRGB16*>(line)[x] = {wide(r), wide(gr), wide(b)}; break;
+        case FIT_UINT16:
+          reinterpret_cast<WORD*>(line)[x] = static_cast<WORD>(g * 257 + x % 7);
+          break;
+        case FIT_INT16:
+          reinterpret_cast<short*>(line)[x] = static_cast<short>(g * 100 - 12000);
+          break;
+        case FIT_UINT32:
+          reinterpret_cast<DWORD*>(line)[x] = g * 65793u;
+          break;
+        case FIT_INT32:
+          reinterpret_cast<LONG*>(line)[x] = g * 1000 - 100000;
+          break;
+        case FIT_FLOAT:
+          reinterpret_cast<float*>(line)[x] = static_cast<float>(g / 255.0);
+          break;
+        case FIT_DOUBLE:
+          reinterpret_cast<double*>(line)[x] = g / 255.0;
+          break;
+        case FIT_COMPLEX:
+          reinterpret_cast<FICOMPLEX*>(line)[x] = {g / 255.0, 0};
+          break;
+        case FIT_RGB16:
+          reinterpret_cast<FIRGB16*>(line)[x] = {wide(r), wide(gr), wide(b)};
+          break;
         case FIT_RGBA16:
           reinterpret_cast<FIRGBA16*>(line)[x] = {wide(r), wide(gr), wide(b), static_cast<WORD>(60000 - x)};
           break;
-        case FIT_RGBF: reinterpret_cast<FIRGBF*>(line)[x] = {r / 255.f, gr / 255.f, b / 255.f}; break;
+        case FIT_RGBF:
+          reinterpret_cast<FIRGBF*>(line)[x] = {r / 255.f, gr / 255.f, b / 255.f};
+          break;
         case FIT_RGBAF:
           reinterpret_cast<FIRGBAF*>(line)[x] = {r / 255.f, gr / 255.f, b / 255.f, 1.f - x / 512.f};
           break;
-        default: break;
+        default:
+          break;
       }
     }
   }
@@ -153,7 +171,8 @@ std::vector<Saving> savings(FREE_IMAGE_FORMAT format) {
   switch (format) {
     // The library's RLE8 BMP files it refuses itself: hand-made RLE files
     // stand in for them.
-    case FIF_BMP: return {{FIF_BMP, "bmp", 0, "plain", true, {}, kSizes}};
+    case FIF_BMP:
+      return {{FIF_BMP, "bmp", 0, "plain", true, {}, kSizes}};
     case FIF_ICO:
       return {{FIF_ICO, "ico", 0, "plain", true, {}, {{16, 16}, {33, 33}}},
               {FIF_ICO, "ico", 0, "plain", true, depthsNamed({"32bit"}), {{256, 256}}}};
@@ -162,7 +181,8 @@ std::vector<Saving> savings(FREE_IMAGE_FORMAT format) {
               {FIF_JPEG, "jpg", JPEG_PROGRESSIVE, "progressive", false, {}, block},
               {FIF_JPEG, "jpg", JPEG_QUALITYSUPERB | JPEG_SUBSAMPLING_444, "superb444", false, {}, kSizes},
               {FIF_JPEG, "jpg", JPEG_BASELINE | JPEG_OPTIMIZE | JPEG_QUALITYBAD, "optimized", false, {}, kSizes}};
-    case FIF_JNG: return {{FIF_JNG, "jng", 0, "default", false, {}, block}};
+    case FIF_JNG:
+      return {{FIF_JNG, "jng", 0, "default", false, {}, block}};
     // The PNM writer writes by the picture's depth, whatever the PNM
     // format asked: P2, P3, P5 and P6 come from two of them. Its one-bit
     // files do not read back as the picture (it writes the bits unturned,
@@ -193,7 +213,8 @@ std::vector<Saving> savings(FREE_IMAGE_FORMAT format) {
       tiff.push_back({FIF_TIFF, "tif", TIFF_LOGLUV, "logluv", false, depthsNamed({"rgbf"}), kSizes});
       return tiff;
     }
-    case FIF_WBMP: return {{FIF_WBMP, "wbmp", 0, "plain", true, {}, kSizes}};
+    case FIF_WBMP:
+      return {{FIF_WBMP, "wbmp", 0, "plain", true, {}, kSizes}};
     // One-bit, 8-bit and floating-point grey PSD files the library refuses
     // itself, so it is not asked to save them.
     case FIF_PSD: {
@@ -204,9 +225,12 @@ std::vector<Saving> savings(FREE_IMAGE_FORMAT format) {
         psd.push_back({FIF_PSD, "psd", flags, coding, true, depths, kSizes});
       return psd;
     }
-    case FIF_XPM: return {{FIF_XPM, "xpm", 0, "plain", true, {}, kSizes}};
-    case FIF_GIF: return {{FIF_GIF, "gif", 0, "plain", true, {}, block}};
-    case FIF_HDR: return {{FIF_HDR, "hdr", 0, "plain", false, {}, kSizes}};
+    case FIF_XPM:
+      return {{FIF_XPM, "xpm", 0, "plain", true, {}, kSizes}};
+    case FIF_GIF:
+      return {{FIF_GIF, "gif", 0, "plain", true, {}, block}};
+    case FIF_HDR:
+      return {{FIF_HDR, "hdr", 0, "plain", false, {}, kSizes}};
     case FIF_EXR: {
       std::vector<Saving> exr;
       for (auto [flags, coding] : {std::pair{EXR_DEFAULT, "default"},
@@ -225,11 +249,13 @@ std::vector<Saving> savings(FREE_IMAGE_FORMAT format) {
       return {{format, extension, 0, "default", false, {}, largeOnly},
               {format, extension, 1, "lossless", true, {}, largeOnly}};
     }
-    case FIF_PFM: return {{FIF_PFM, "pfm", 0, "plain", false, {}, kSizes}};
+    case FIF_PFM:
+      return {{FIF_PFM, "pfm", 0, "plain", false, {}, kSizes}};
     case FIF_WEBP:
       return {{FIF_WEBP, "webp", 0, "default", false, {}, block},
               {FIF_WEBP, "webp", WEBP_LOSSLESS, "lossless", true, {}, block}};
-    default: return {};
+    default:
+      return {};
   }
 }
 
@@ -252,26 +278,65 @@ std::vector<MadePicture> madePictures(FREE_IMAGE_FORMAT format) {
     case FIF_PGM:
     case FIF_PGMRAW:
     case FIF_PPM:
-    case FIF_PPMRAW: pnmByHand(out, format); break;
-    case FIF_BMP: bmpByHand(out); break;
-    case FIF_PCX: pcxByHand(out); break;
-    case FIF_SGI: sgiByHand(out); break;
-    case FIF_RAS: sunByHand(out); break;
-    case FIF_TARGA: targaByHand(out); break;
-    case FIF_WBMP: wbmpByHand(out); break;
-    case FIF_XBM: xbmByHand(out); break;
-    case FIF_XPM: xpmByHand(out); break;
-    case FIF_GIF: gifByHand(out); break;
-    case FIF_CUT: cutByHand(out); break;
-    case FIF_IFF: iffByHand(out); break;
-    case FIF_KOALA: koalaByHand(out); break;
-    case FIF_DDS: ddsByHand(out); break;
-    case FIF_PICT: pictByHand(out); break;
-    case FIF_HDR: hdrByHand(out); break;
-    case FIF_PCD: pcdByHand(out); break;
-    case FIF_RAW: rawByHand(out); break;
-    case FIF_MNG: mngByHand(out); break;
-    default: break;
+    case FIF_PPMRAW:
+      pnmByHand(out, format);
+      break;
+    case FIF_BMP:
+      bmpByHand(out);
+      break;
+    case FIF_PCX:
+      pcxByHand(out);
+      break;
+    case FIF_SGI:
+      sgiByHand(out);
+      break;
+    case FIF_RAS:
+      sunByHand(out);
+      break;
+    case FIF_TARGA:
+      targaByHand(out);
+      break;
+    case FIF_WBMP:
+      wbmpByHand(out);
+      break;
+    case FIF_XBM:
+      xbmByHand(out);
+      break;
+    case FIF_XPM:
+      xpmByHand(out);
+      break;
+    case FIF_GIF:
+      gifByHand(out);
+      break;
+    case FIF_CUT:
+      cutByHand(out);
+      break;
+    case FIF_IFF:
+      iffByHand(out);
+      break;
+    case FIF_KOALA:
+      koalaByHand(out);
+      break;
+    case FIF_DDS:
+      ddsByHand(out);
+      break;
+    case FIF_PICT:
+      pictByHand(out);
+      break;
+    case FIF_HDR:
+      hdrByHand(out);
+      break;
+    case FIF_PCD:
+      pcdByHand(out);
+      break;
+    case FIF_RAW:
+      rawByHand(out);
+      break;
+    case FIF_MNG:
+      mngByHand(out);
+      break;
+    default:
+      break;
   }
   return out;
 }

@@ -23,10 +23,14 @@ PngPicture::PngPicture(std::uint32_t width, std::uint32_t height, int colourType
 
 int PngPicture::channels() const {
   switch (colourType_) {
-    case kPngRgb: return 3;
-    case kPngGreyAlpha: return 2;
-    case kPngRgba: return 4;
-    default: return 1;
+    case kPngRgb:
+      return 3;
+    case kPngGreyAlpha:
+      return 2;
+    case kPngRgba:
+      return 4;
+    default:
+      return 1;
   }
 }
 
@@ -222,7 +226,9 @@ ReaderComparison compareReaders(const char* path) {
       else
         result.verdict = ReaderComparison::kBothRefuse;
       break;
-    case PngRows::kNotMine: result.verdict = ReaderComparison::kLibraryOnly; break;
+    case PngRows::kNotMine:
+      result.verdict = ReaderComparison::kLibraryOnly;
+      break;
   }
   return result;
 }

@@ -90,15 +90,18 @@ std::string transparencyOf(const PngPicture& p, int kind, Dice& dice) {
   auto value = [&](int channel) { return bigEndian(kind == 0 ? p.sample(0, 0, channel) : dice.below(top + 1), 2); };
   if (kind == 2) return std::string(p.colourType() == kPngRgb ? 5 : 3, '\x01');
   switch (p.colourType()) {
-    case kPngGrey: return value(0);
-    case kPngRgb: return value(0) + value(1) + value(2);
+    case kPngGrey:
+      return value(0);
+    case kPngRgb:
+      return value(0) + value(1) + value(2);
     case kPngPalette: {
       std::string alphas;
       for (unsigned i = 0, n = kind == 0 ? 1 + dice.below(1u << p.bitDepth()) : 1; i < n; ++i)
         alphas += static_cast<char>(dice.below(256));
       return alphas;
     }
-    default: return "\0\0"s;
+    default:
+      return "\0\0"s;
   }
 }
 

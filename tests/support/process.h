@@ -40,17 +40,17 @@ std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);
 
 struct RunResult {
-  std::string out;  // standard output, bytes as written
-  std::string err;  // standard error
-  int status = -1;  // exit status, or 128 + signal number
+  std::string out;        // standard output, bytes as written
+  std::string err;        // standard error
+  int status = -1;        // exit status, or 128 + signal number
   long peakMemoryKb = 0;  // the most memory the program held at once (resident)
 };
 
 // Runs the converter with `args` in `workDir`, standard input from
 // /dev/null. `beforeExec` runs in the child just before the program starts;
 // `environment` holds NAME=VALUE entries added to the program's environment.
-RunResult runVemo(const std::string& workDir, const std::vector<std::string>& args,
-                  void (*beforeExec)() = nullptr, const std::vector<std::string>& environment = {});
+RunResult runVemo(const std::string& workDir, const std::vector<std::string>& args, void (*beforeExec)() = nullptr,
+                  const std::vector<std::string>& environment = {});
 // The same for any program.
 RunResult runProgram(const char* binary, const std::string& workDir, const std::vector<std::string>& args,
                      void (*beforeExec)() = nullptr, const std::vector<std::string>& environment = {});

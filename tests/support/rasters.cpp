@@ -19,7 +19,9 @@ BinaryRaster rasterOf(const std::vector<std::string>& rows) {
   return std::move(*raster);
 }
 
-int pixelOf(const BinaryRaster& raster, std::uint32_t x, std::uint32_t y) { return (raster.line(y)[x / 8] >> (7 - x % 8)) & 1; }
+int pixelOf(const BinaryRaster& raster, std::uint32_t x, std::uint32_t y) {
+  return (raster.line(y)[x / 8] >> (7 - x % 8)) & 1;
+}
 
 std::string rasterDifference(const BinaryRaster& rows, const BinaryRaster& library) {
   if (rows.width() != library.width() || rows.height() != library.height())

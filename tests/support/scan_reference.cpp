@@ -80,21 +80,22 @@ std::string single(long double placed) { return formatSingle(static_cast<float>(
 
 // A row as it has always been written: from X0 to the sweep end, then the
 // rapid move to X0 of the row above.
-void plainRow(std::string& out, const std::vector<Run>& runs, const Settings& s, long double sweepEnd,
-              std::int32_t H, std::int32_t y, float pitch) {
+void plainRow(std::string& out, const std::vector<Run>& runs, const Settings& s, long double sweepEnd, std::int32_t H,
+              std::int32_t y, float pitch) {
   out += "G1 ";
   for (const Run& run : runs) {
-    out += "X" + formatSingle(run.start) + " S0\n";
-    out += "X" + formatSingle(run.end) + " " + s.powerCommand + "\n";
+    out += std::string("X") + formatSingle(run.start) + " S0\n";
+    out += std::string("X") + formatSingle(run.end) + " " + s.powerCommand + "\n";
   }
-  out += "X" + formatDouble(static_cast<double>(snap(sweepEnd))) + " S0\n";
-  out += "G0 X0 Y" + formatSingle(static_cast<float>(snap(static_cast<long double>(H - y) * pitch))) + "\n";
+  out += std::string("X") + formatDouble(static_cast<double>(snap(sweepEnd))) + " S0\n";
+  out +=
+      std::string("G0 X0 Y") + formatSingle(static_cast<float>(snap(static_cast<long double>(H - y) * pitch))) + "\n";
 }
 
 // A row as the options sweep it: a rapid move to its start, then its runs
 // left to right, or right to left with the offset added to every X.
-void optionRow(std::string& out, const std::vector<Run>& runs, const Settings& s, const Options& o, long double sweepEnd,
-               bool reversed, const std::string& y) {
+void optionRow(std::string& out, const std::vector<Run>& runs, const Settings& s, const Options& o,
+               long double sweepEnd, bool reversed, const std::string& y) {
   const long double margin = std::max(0.0L, static_cast<long double>(s.overscanMm));
   const long double offset = reversed ? o.reverseOffsetMm : 0;
   auto place = [offset](long double exact) { return snap(offset != 0 ? exact + offset : exact); };
@@ -115,22 +116,22 @@ void optionRow(std::string& out, const std::vector<Run>& runs, const Settings& s
   if (!reversed) {
     for (std::size_t k = 0; k < runs.size(); ++k) {
       if (k > 0 && skipped(runs[k - 1], runs[k]))
-        out += "X" + single(place(runs[k - 1].endExact + margin)) + " S0\nG0 X" +
+        out += std::string("X") + single(place(runs[k - 1].endExact + margin)) + " S0\nG0 X" +
                single(place(runs[k].startExact - margin)) + "\nG1 ";
-      out += "X" + formatSingle(runs[k].start) + " S0\n";
-      out += "X" + formatSingle(runs[k].end) + " " + s.powerCommand + "\n";
+      out += std::string("X") + formatSingle(runs[k].start) + " S0\n";
+      out += std::string("X") + formatSingle(runs[k].end) + " " + s.powerCommand + "\n";
     }
-    out += "X" + rightText + " S0\n";
+    out += std::string("X") + rightText + " S0\n";
     return;
   }
   for (std::size_t k = runs.size(); k-- > 0;) {
     if (k + 1 < runs.size() && skipped(runs[k], runs[k + 1]))
-      out += "X" + single(place(runs[k + 1].startExact - margin)) + " S0\nG0 X" +
+      out += std::string("X") + single(place(runs[k + 1].startExact - margin)) + " S0\nG0 X" +
              single(place(runs[k].endExact + margin)) + "\nG1 ";
-    out += "X" + single(place(runs[k].endExact)) + " S0\n";
-    out += "X" + single(place(runs[k].startExact)) + " " + s.powerCommand + "\n";
+    out += std::string("X") + single(place(runs[k].endExact)) + " S0\n";
+    out += std::string("X") + single(place(runs[k].startExact)) + " " + s.powerCommand + "\n";
   }
-  out += "X" + leftText + " S0\n";
+  out += std::string("X") + leftText + " S0\n";
 }
 
 }  // namespace

@@ -19,10 +19,10 @@ struct SignalCase {
 // of its own); SIGKILL last, which cannot be caught.
 inline const std::vector<SignalCase>& endingSignals() {
   static const std::vector<SignalCase> signals = {
-      {"Term", SIGTERM},         {"Hangup", SIGHUP},      {"Quit", SIGQUIT},          {"Pipe", SIGPIPE},
-      {"Alarm", SIGALRM},        {"User1", SIGUSR1},      {"User2", SIGUSR2},         {"CpuTime", SIGXCPU},
-      {"Virtual", SIGVTALRM},    {"Profile", SIGPROF},    {"Poll", SIGPOLL},          {"Power", SIGPWR},
-      {"StackFault", SIGSTKFLT}, {"RealTime", SIGRTMIN},  {"LastRealTime", SIGRTMAX}, {"Kill", SIGKILL},
+      {"Term", SIGTERM},         {"Hangup", SIGHUP},     {"Quit", SIGQUIT},          {"Pipe", SIGPIPE},
+      {"Alarm", SIGALRM},        {"User1", SIGUSR1},     {"User2", SIGUSR2},         {"CpuTime", SIGXCPU},
+      {"Virtual", SIGVTALRM},    {"Profile", SIGPROF},   {"Poll", SIGPOLL},          {"Power", SIGPWR},
+      {"StackFault", SIGSTKFLT}, {"RealTime", SIGRTMIN}, {"LastRealTime", SIGRTMAX}, {"Kill", SIGKILL},
   };
   return signals;
 }

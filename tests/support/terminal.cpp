@@ -1,16 +1,16 @@
 #include "support/terminal.h"
 
-#include <cerrno>
-#include <csignal>
-#include <cstdio>
-#include <stdexcept>
-
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <stdexcept>
 
 namespace vemo::testing {
 namespace {
