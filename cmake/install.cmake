@@ -46,7 +46,8 @@ add_custom_target(changelog ALL DEPENDS ${VEMO_PACKED_CHANGELOG})
 install(FILES packaging/copyright ${VEMO_PACKED_CHANGELOG} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES docs/board-preview.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+install(FILES docs/board-preview.png docs/inspecting.md docs/performance.md docs/robustness.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 install(FILES examples/board.png examples/Vemo.cfg examples/board.expected.nc
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 install(FILES examples/options/Vemo.cfg examples/options/VemoOptions.cfg examples/options/board.expected.nc
