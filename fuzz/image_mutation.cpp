@@ -5,9 +5,9 @@
 // (bits flipped, bytes set to telling values, the file cut, bytes inserted,
 // removed or repeated), and each one is converted by the sanitized
 // converter. Every run must end within 20 s with one of the image stage's
-// messages or a completed conversion, with status 0 and nothing on standard
-// error. Anything else (a signal, a sanitizer report, a run that takes
-// longer) is kept in the findings folder with its output, and fails the run.
+// messages, status 1 and its cause on standard error, or a completed
+// conversion, status 0 and nothing but warnings on standard error. Anything else (a signal, a sanitizer report, a run
+// that takes longer) is kept in the findings folder with its output, and fails the run.
 //
 // A mutated PNG or BMP is also read, in a child process with the same time
 // bound, by the format's rows reader and by the library path: a file that
@@ -181,9 +181,27 @@ struct Slot {
   std::string image;
 };
 
-const std::pair<const char*, const char*> kEndings[] = {{"Failed to read in the image\r\n", "refused"},
-                                                        {"Image format unknown\r\n", "format unknown"},
-                                                        {"Press any key to exit\r\n", "converted"}};
+struct Ending {
+  const char* console;  // the console's last line
+  const char* name;
+  int status;
+};
+const Ending kEndings[] = {{"Failed to read in the image\r\n", "refused", 1},
+                           {"Image format unknown\r\n", "format unknown", 1},
+                           {"Press any key to exit\r\n", "converted", 0}};
+
+// What standard error may hold: for a stop, its one line naming the
+// picture and the cause; for a conversion, warnings alone.
+bool expectedErrors(const std::string& err, const Ending& ending, const std::string& image) {
+  if (ending.status == 0) {
+    std::size_t at = 0;
+    for (std::size_t end; (end = err.find('\n', at)) != std::string::npos; at = end + 1)
+      if (err.compare(at, 15, "vemo: warning: ") != 0) return false;
+    return at == err.size();
+  }
+  const std::string prefix = "vemo: " + image + ": ";
+  return err.starts_with(prefix) && err.find('\n') == err.size() - 1;
+}
 
 // The sanitizer's report, where a failed run left one.
 std::string sanitizerReport(const Slot& slot) {
@@ -395,16 +413,18 @@ class MutationRun {
       ++refusedAllocations_;
       outcome.report.clear();
     }
-    const bool refused = outcome.out.ends_with(kEndings[0].first);
-    if (refused && outcome.err.empty() && onlyLibraryLeaks(outcome.report) && WIFEXITED(status)) {
+    const bool refused = outcome.out.ends_with(kEndings[0].console);
+    if (refused && expectedErrors(outcome.err, kEndings[0], slot.image) && onlyLibraryLeaks(outcome.report) &&
+        WIFEXITED(status)) {
       ++stoppedReaderLeaks_;
       ++outcomes["refused, stopped reader's memory reported"];
       return next(slot);
     }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && outcome.err.empty() && outcome.report.empty())
-      for (const auto& [ending, name] : kEndings)
-        if (outcome.out.ends_with(ending)) {
-          ++outcomes[name];
+    if (WIFEXITED(status) && outcome.report.empty())
+      for (const Ending& ending : kEndings)
+        if (outcome.out.ends_with(ending.console) && WEXITSTATUS(status) == ending.status &&
+            expectedErrors(outcome.err, ending, slot.image)) {
+          ++outcomes[ending.name];
           return next(slot);
         }
     const std::string how = WIFEXITED(status) ? "status " + std::to_string(WEXITSTATUS(status))
