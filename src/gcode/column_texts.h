@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "gcode/scan_geometry.h"
+#include "settings/settings.h"
 #include "system/helper_thread.h"
 
 namespace vemo {
@@ -31,6 +32,9 @@ constexpr std::size_t roundUpToPiece(std::size_t size) { return (size + kPiece -
 // longer one is handed to the program as it is, after each burning move,
 // so that it is held once however many runs a row has.
 inline constexpr std::size_t kLongestJoinedPower = 64;
+
+// What follows a burning move's X: the power text and the line's end.
+inline std::string burnSuffixOf(const Settings& settings) { return " " + settings.powerCommand + "\n"; }
 
 class ColumnTexts {
  public:

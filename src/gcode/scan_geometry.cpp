@@ -66,4 +66,12 @@ float ScanGeometry::shortRunBoundMm(float startMm) const {
   return bound;
 }
 
+ScanGeometry scanGeometryOf(const Settings& settings) {
+  return {pixelPitchMm(settings.dpi), settings.overscanMm, settings.xCompensationMm};
+}
+
+ScanGeometry reversedGeometryOf(const ScanGeometry& geometry, const Options& options) {
+  return {geometry.pitchMm, geometry.overscanMm, geometry.xCompensationMm, options.reverseOffsetMm};
+}
+
 }  // namespace vemo

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <limits>
 
+#include "settings/options.h"
+#include "settings/settings.h"
+
 namespace vemo {
 
 static_assert(std::numeric_limits<long double>::digits == 64,
@@ -60,5 +63,9 @@ struct ScanGeometry {
   // column and the test is one float comparison.
   float shortRunBoundMm(float startMm) const;
 };
+
+// The scan's geometry, and that of rows swept right to left.
+ScanGeometry scanGeometryOf(const Settings& settings);
+ScanGeometry reversedGeometryOf(const ScanGeometry& geometry, const Options& options);
 
 }  // namespace vemo

@@ -9,16 +9,6 @@ constexpr const char* kLaserOff = " S0\n";
 
 }  // namespace
 
-ScanGeometry scanGeometryOf(const Settings& settings) {
-  return {pixelPitchMm(settings.dpi), settings.overscanMm, settings.xCompensationMm};
-}
-
-ScanGeometry reversedGeometryOf(const ScanGeometry& geometry, const Options& options) {
-  return {geometry.pitchMm, geometry.overscanMm, geometry.xCompensationMm, options.reverseOffsetMm};
-}
-
-std::string burnSuffixOf(const Settings& settings) { return " " + settings.powerCommand + "\n"; }
-
 ColumnTextsAhead::ColumnTextsAhead(const Settings& settings, const Options& options)
     : geometry_(scanGeometryOf(settings)),
       reversedGeometry_(reversedGeometryOf(geometry_, options)),

@@ -19,13 +19,6 @@ struct ColumnTextSet {
   std::optional<ColumnTexts> reversed;  // right to left, for rows swept both ways
 };
 
-// The scan's geometry, and that of rows swept right to left.
-ScanGeometry scanGeometryOf(const Settings& settings);
-ScanGeometry reversedGeometryOf(const ScanGeometry& geometry, const Options& options);
-
-// What follows a burning move's X: the power and the line's end.
-std::string burnSuffixOf(const Settings& settings);
-
 class ColumnTextsAhead {
  public:
   ColumnTextsAhead(const Settings& settings, const Options& options);
