@@ -3,14 +3,10 @@
 #include <cmath>
 
 #include "convert/console.h"
+#include "gcode/scan_geometry.h"
 #include "numtext/numtext.h"
 
 namespace vemo {
-
-float reportedSizeMm(std::uint32_t pixels, float dpi) {
-  long double hundredths = std::floor(static_cast<long double>(pixels) / dpi * 2540 + 0.5L);
-  return static_cast<float>(hundredths / 100);
-}
 
 void printSettingsReport(const RunPaths& paths, const Settings& settings) {
   consoleLine("Source file is " + paths.imagePath);
@@ -51,6 +47,15 @@ void printOptionsReport(const Options& options) {
         break;
       case OptionKey::kPasses:
         consoleLine("Passes= " + consoleUnsigned(static_cast<std::uint32_t>(options.passes)));
+        break;
+      case OptionKey::kUnits:
+        consoleLine(std::string("Units are ") + (options.unitsMm ? "mm" : "none"));
+        break;
+      case OptionKey::kHeader:
+        consoleLine(std::string("Header is ") + (options.header ? "yes" : "no"));
+        break;
+      case OptionKey::kDpi:
+        consoleLine(std::string("DPI from ") + (options.dpiOfPicture ? "the picture" : "Vemo.cfg"));
         break;
     }
   }

@@ -18,11 +18,6 @@ void printSettingsReport(const RunPaths& paths, const Settings& settings);
 // settings report.
 void printOptionsReport(const Options& options);
 
-// A size as the image report gives it, in millimetres: hundredths rounded
-// half up, worked out in extended precision from the pixel count and the
-// resolution.
-float reportedSizeMm(std::uint32_t pixels, float dpi);
-
 // The picture's size in pixels and in millimetres, with and without the
 // overscan, and "Image loaded successfully".
 void printImageReport(const BinaryRaster& raster, const Settings& settings);

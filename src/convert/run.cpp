@@ -13,10 +13,12 @@
 #include "convert/run_end.h"
 #include "convert/signals.h"
 #include "convert/warnings.h"
+#include "gcode/program_header.h"
 #include "gcode/scan_writer.h"
 #include "gcode/texts_ahead.h"
 #include "gcode/writer_memory.h"
 #include "job/job_inputs.h"
+#include "numtext/numtext.h"
 #include "picture/image_library.h"
 #include "settings/options.h"
 #include "settings/settings.h"
@@ -48,6 +50,30 @@ void readOptions(JobInputs& job) {
       stopRun(RunStop::kInvalidOption, problem.key, cause);
     case OptionsProblem::kRepeatedKey:
       stopRun(RunStop::kRepeatedOption, problem.key, cause);
+  }
+}
+
+// dpi = picture: the picture is read before the settings report, which
+// shows its resolution. One that cannot be read stops the run where a
+// picture always does.
+void takeDpiOfPicture(JobInputs& job, const RunPaths& paths) {
+  const RasterReading& reading = job.picture();
+  switch (job.takeDpiOfPicture(paths.imagePath, writerMemory(job.settings(), job.options()))) {
+    case JobInputs::PictureDpi::kTaken:
+    case JobInputs::PictureDpi::kUnreadable:
+      return;
+    case JobInputs::PictureDpi::kNone:
+      stopRun(RunStop::kNoPictureResolution, {},
+              paths.imagePath + ": " +
+                  (reading.recorded ? "records " + formatSingle(static_cast<float>(reading.recorded->xDpi())) +
+                                          " dpi, which programs write when nothing was set"
+                                    : std::string("records no resolution")) +
+                  "; dpi = picture in VemoOptions.cfg needs the one it was drawn at");
+    case JobInputs::PictureDpi::kTwoDifferent:
+      stopRun(RunStop::kNoPictureResolution, {},
+              paths.imagePath + ": records " + formatSingle(static_cast<float>(reading.recorded->xDpi())) + " x " +
+                  formatSingle(static_cast<float>(reading.recorded->yDpi())) +
+                  " dpi; dpi = picture in VemoOptions.cfg needs one resolution both ways");
   }
 }
 
@@ -94,7 +120,7 @@ BinaryRaster loadBinaryRaster(JobInputs& job, const RunPaths& paths, ColumnTexts
 }
 
 void writeProgram(const BinaryRaster& raster, const Settings& settings, const Options& options,
-                  ColumnTextsAhead& tables, const RunPaths& paths) {
+                  ColumnTextsAhead& tables, const RunPaths& paths, std::string_view head) {
   consoleLine("Converting to G-code");
   // Creating the program would empty the picture it is made from.
   if (sameFile(paths.imagePath, paths.outputPath))
@@ -103,7 +129,7 @@ void writeProgram(const BinaryRaster& raster, const Settings& settings, const Op
   OutputFile program;
   if (!program.create(paths.outputPath))
     stopRun(RunStop::kOutputNotCreatable, {}, programCause(paths.outputPath, program.createError()));
-  writeMachineProgram(raster, settings, options, tables, program);
+  writeMachineProgram(raster, settings, options, tables, program, head);
   if (!program.finish()) stopRun(RunStop::kOutputWriteFailed);
 }
 
@@ -125,6 +151,7 @@ int runStages(int argc, const char* const* argv) {
   const Settings& settings = job.settings();
   const Options& options = job.options();
   const RunPaths paths = formPaths(argumentText, settings);
+  if (options.dpiOfPicture) takeDpiOfPicture(job, paths);
   printSettingsReport(paths, settings);
   printOptionsReport(options);
   refuseUnusable(job.unusableSetting(), job.settingsFile());
@@ -132,7 +159,9 @@ int runStages(int argc, const char* const* argv) {
 
   ColumnTextsAhead tables(settings, options);
   BinaryRaster raster = loadBinaryRaster(job, paths, tables);
-  writeProgram(raster, settings, options, tables, paths);
+  const std::string head =
+      programHead(settings, options, {paths.imagePath, raster.width(), raster.height(), VEMO_VERSION});
+  writeProgram(raster, settings, options, tables, paths, head);
   consoleLine("Conversion done!");
   consoleLine("");
   raster.release();

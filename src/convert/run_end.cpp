@@ -92,6 +92,8 @@ void stopRun(RunStop stop, std::string_view detail, std::string_view cause) {
       stopWithMessage("Output file would overwrite the image!", cause);
     case RunStop::kOptionsUnreadable:
       stopWithMessage("Could not read VemoOptions.cfg!", cause);
+    case RunStop::kNoPictureResolution:
+      stopWithMessage("No resolution to take from the picture!", cause);
     case RunStop::kUnknownOption:
       stopWithMessage("Unknown option " + option + " in VemoOptions.cfg!", cause);
     case RunStop::kInvalidOption:

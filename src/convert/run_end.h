@@ -23,6 +23,7 @@ enum class RunStop {
   kImageUnreadable,
   kOutputWouldOverwriteImage,
   kOptionsUnreadable,
+  kNoPictureResolution,  // dpi = picture, and the picture records none to take
   // The same, naming the key of VemoOptions.cfg.
   kUnknownOption,
   kInvalidOption,

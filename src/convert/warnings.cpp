@@ -5,6 +5,7 @@
 
 #include "convert/causes.h"
 #include "convert/reports.h"
+#include "gcode/scan_geometry.h"
 #include "numtext/numtext.h"
 #include "raster/raster_border.h"
 #include "settings/quoted.h"
@@ -86,7 +87,7 @@ std::string sizeText(std::uint32_t width, std::uint32_t height, float dpi) {
   return formatSingle(reportedSizeMm(width, dpi)) + " x " + formatSingle(reportedSizeMm(height, dpi)) + " mm";
 }
 
-bool near(double value, double to) { return std::fabs(value - to) <= 0.01 * to; }
+bool near(double value, double to) { return RecordedResolution::near(value, to); }
 
 }  // namespace
 
@@ -124,9 +125,8 @@ std::vector<std::string> pictureWarnings(const std::string& imagePath, const Bin
   std::vector<std::string> out;
   const float dpi = file.settings.dpi;
   if (recorded) {
-    const double x = recorded->xPerMetre * 0.0254, y = recorded->yPerMetre * 0.0254;
-    const bool unset = (near(x, 72) && near(y, 72)) || (near(x, 96) && near(y, 96));
-    if (!unset && (!near(x, dpi) || !near(y, dpi))) {
+    const double x = recorded->xDpi(), y = recorded->yDpi();
+    if (!recorded->placeholder() && (!near(x, dpi) || !near(y, dpi))) {
       const std::string shown = near(x, y) ? dpiText(x) : dpiText(x) + " x " + dpiText(y);
       std::string line = imagePath + " records " + shown + " dpi, " + settingPlace(file, SettingValue::kDpi) +
                          " says " + formatSingle(dpi) + ": the board comes out " +

@@ -66,6 +66,11 @@ float ScanGeometry::shortRunBoundMm(float startMm) const {
   return bound;
 }
 
+float reportedSizeMm(std::uint32_t pixels, float dpi) {
+  long double hundredths = std::floor(static_cast<long double>(pixels) / dpi * 2540 + 0.5L);
+  return static_cast<float>(hundredths / 100);
+}
+
 ScanGeometry scanGeometryOf(const Settings& settings) {
   return {pixelPitchMm(settings.dpi), settings.overscanMm, settings.xCompensationMm};
 }

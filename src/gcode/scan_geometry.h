@@ -64,6 +64,11 @@ struct ScanGeometry {
   float shortRunBoundMm(float startMm) const;
 };
 
+// A size as the image report gives it, in millimetres: hundredths rounded
+// half up, worked out in extended precision from the pixel count and the
+// resolution.
+float reportedSizeMm(std::uint32_t pixels, float dpi);
+
 // The scan's geometry, and that of rows swept right to left.
 ScanGeometry scanGeometryOf(const Settings& settings);
 ScanGeometry reversedGeometryOf(const ScanGeometry& geometry, const Options& options);

@@ -26,10 +26,12 @@ std::string firstRowYText(const Settings& settings, const ScanGeometry& geometry
 }  // namespace
 
 void writeMachineProgram(const BinaryRaster& raster, const Settings& settings, const Options& options,
-                         const Banding& banding, ColumnTextsAhead& tables, ProgramBuffer& out) {
+                         const Banding& banding, ColumnTextsAhead& tables, ProgramBuffer& out, std::string_view head) {
   const ScanGeometry geometry = scanGeometryOf(settings);
   const std::string firstRowY = firstRowYText(settings, geometry);
-  out.append("G90\nG0 X0 Y" + firstRowY + " " + settings.speedCommand + "\n" + settings.laserModeCommand + "\nM8\n");
+  out.append("G90\n");
+  out.append(head);
+  out.append("G0 X0 Y" + firstRowY + " " + settings.speedCommand + "\n" + settings.laserModeCommand + "\nM8\n");
   out.markWholeLines();
 
   std::optional<PlainRows> plain;
@@ -55,9 +57,10 @@ void writeMachineProgram(const BinaryRaster& raster, const Settings& settings, c
 }
 
 void writeMachineProgram(const BinaryRaster& raster, const Settings& settings, const Options& options,
-                         ColumnTextsAhead& tables, ProgramBuffer& out) {
+                         ColumnTextsAhead& tables, ProgramBuffer& out, std::string_view head) {
   const RowRange rows = scannedRows(raster.height(), settings.yCompensationLines);
-  writeMachineProgram(raster, settings, options, bandingFor(raster.width(), rows.first - rows.last + 1), tables, out);
+  writeMachineProgram(raster, settings, options, bandingFor(raster.width(), rows.first - rows.last + 1), tables, out,
+                      head);
 }
 
 }  // namespace vemo

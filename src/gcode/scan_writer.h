@@ -2,6 +2,8 @@
 // bottom row first, switching the laser on over every run of lit pixels.
 #pragma once
 
+#include <string_view>
+
 #include "gcode/row_bands.h"
 #include "gcode/texts_ahead.h"
 #include "raster/binary_raster.h"
@@ -17,10 +19,12 @@ namespace vemo {
 // was read. Stops at the next row once `out` has failed. Mirror and
 // negative are the raster's. Large pictures are made in bands on worker
 // threads, with the same bytes.
+// `head`: the lines written right after G90 (see programHead).
 void writeMachineProgram(const BinaryRaster& raster, const Settings& settings, const Options& options,
-                         ColumnTextsAhead& tables, ProgramBuffer& out);
+                         ColumnTextsAhead& tables, ProgramBuffer& out, std::string_view head = {});
 // The same banded as asked.
 void writeMachineProgram(const BinaryRaster& raster, const Settings& settings, const Options& options,
-                         const Banding& banding, ColumnTextsAhead& tables, ProgramBuffer& out);
+                         const Banding& banding, ColumnTextsAhead& tables, ProgramBuffer& out,
+                         std::string_view head = {});
 
 }  // namespace vemo

@@ -16,6 +16,7 @@
 #include "inspect/command_line.h"
 #include "inspect/expected_burn.h"
 #include "inspect/frame_program.h"
+#include "inspect/header_facts.h"
 #include "inspect/job_time.h"
 #include "inspect/pictures.h"
 #include "inspect/program_figures.h"
@@ -145,6 +146,13 @@ Artwork loadCheckInputs(const std::string& image) {
     throw Stop{kArtworkUnusable, "Vemo.cfg: the " + *bad + " is not usable"};
   if (job.readOptions() == JobInputs::OptionsFile::kProblem) throw optionsStop(job.optionsProblem());
   const std::string path = job.settings().sourceFolder + image;
+  if (job.options().dpiOfPicture) {
+    const JobInputs::PictureDpi taken = job.takeDpiOfPicture(path, checkMemory());
+    if (taken == JobInputs::PictureDpi::kNone || taken == JobInputs::PictureDpi::kTwoDifferent)
+      throw Stop{
+          kArtworkUnusable,
+          "the image " + path + " records no one resolution to take, which dpi = picture in VemoOptions.cfg needs"};
+  }
   if (!job.readPicture(path, checkMemory())) throw Stop{kArtworkUnusable, unreadableArtwork(path, job.picture())};
   if (auto bad = job.checkAndTurnBoard())
     throw Stop{kArtworkUnusable, "Vemo.cfg: the " + settingName(*bad) + " is not usable for this image"};
@@ -184,7 +192,7 @@ GridReading chooseReading(const Artwork* artwork, const PitchFinding& pitch, con
 }
 
 int check(const Artwork& artwork, const BurnRecord& record, const GridReading& reading, const std::string& stem,
-          const Request& request) {
+          const Request& request, const HeaderFacts& header) {
   BitGrid lit = BitGrid::litPixels(artwork.raster);
   BitGrid expected = expectedBurn(lit, artwork.settings);
   std::uint64_t outside = 0;
@@ -197,6 +205,14 @@ int check(const Artwork& artwork, const BurnRecord& record, const GridReading& r
         checkText(counts) +
         reportLine("Difference",
                    pictureText(stem + ".diff.png", difference.width(), difference.height(), difference.scale())));
+  // What the header says of the picture, beside the artwork itself.
+  if (header.width && header.height) {
+    const std::string said = std::to_string(*header.width) + " x " + std::to_string(*header.height) + " pixels";
+    print(*header.width == lit.width() && *header.height == lit.height()
+              ? reportLine("Header's picture", said + ", as the artwork")
+              : "Warning: the header says " + said + ", the artwork has " + std::to_string(lit.width()) + " x " +
+                    std::to_string(lit.height()) + "\n");
+  }
   if (counts.passed()) {
     print(reportLine("Check", "passed: the program burns what the artwork shows"));
     return kPassed;
@@ -261,7 +277,7 @@ int inspect(const Request& request) {
     print(reportLine("Preview", "none: no row is swept at a known pitch"));
   }
   if (request.frame) writeFrame(record, reading, text, stem, request, imagePath);
-  return artwork ? check(*artwork, record, reading, stem, request) : kPassed;
+  return artwork ? check(*artwork, record, reading, stem, request, readHeaderFacts(text.headerComments)) : kPassed;
 }
 
 }  // namespace

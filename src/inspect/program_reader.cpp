@@ -62,8 +62,23 @@ void ProgramReader::line(std::string_view text, bool endsWithLineFeed) {
   };
   switch (stage_) {
     case Stage::kG90:
-      return expect("G90", Stage::kHeaderRapid);
+      return expect("G90", Stage::kUnits);
+    case Stage::kUnits:
+      // G21 (units = mm) may follow G90, as the first line after it.
+      stage_ = Stage::kHeaderRapid;
+      if (text == "G21") {
+        text_.millimetres = true;
+        return;
+      }
+      [[fallthrough]];
     case Stage::kHeaderRapid:
+      // The header's comments (header = yes) come before its first move.
+      if (text.starts_with("(")) {
+        if (!text.ends_with(")")) fail("a comment without its closing parenthesis: " + quoted(text));
+        ++text_.comments;
+        text_.headerComments.emplace_back(text.substr(1, text.size() - 2));
+        return;
+      }
       rapid(text, true);
       stage_ = Stage::kLaserMode;
       return;

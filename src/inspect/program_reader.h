@@ -4,6 +4,8 @@
 // may lack it):
 //
 //   G90
+//   G21                                     optional (units = mm)
+//   (<comment>) ...                         optional (header = yes)
 //   G0 X<number> Y<number> <speed text>     the speed text is the rest of the line
 //   <laser mode text>                       any line
 //   M8
@@ -66,6 +68,10 @@ struct ProgramText {
   // Comment lines, and those of them that name a pass ("(pass 2 of 3)").
   std::uint64_t comments = 0;
   std::uint64_t passComments = 0;
+  // G21 after G90 (units = mm), and the comments before the first move
+  // (header = yes), without their parentheses.
+  bool millimetres = false;
+  std::vector<std::string> headerComments;
   // Lines that with their line feed do not fit an 80-byte line buffer.
   std::uint64_t longLines = 0;
   std::uint64_t firstLongLine = 0;
@@ -102,7 +108,7 @@ class ProgramReader {
   ProgramText finish();
 
  private:
-  enum class Stage { kG90, kHeaderRapid, kLaserMode, kM8, kBody, kM9, kM2, kEnd };
+  enum class Stage { kG90, kUnits, kHeaderRapid, kLaserMode, kM8, kBody, kM9, kM2, kEnd };
   void bodyLine(std::string_view text);
   void move(std::string_view words, bool rowStart);
   void rapid(std::string_view words, bool header);

@@ -90,6 +90,19 @@ TEST(ProgramReader, KeepsTheMotionModeInForce) {
 }
 
 // A line of 80 characters and its line feed overflow an 80-byte buffer.
+// G21 right after G90 and comment lines before the first move: what a
+// program of units = mm and header = yes says of itself.
+TEST(ProgramReader, ReadsTheUnitsAndTheHeaderComments) {
+  const ProgramText text = testing::readProgramText(
+      "G90\nG21\n(made by vemo 1.1.0)\n(600 dpi: a pixel is 0.04233333 mm)\n" + kHeader.substr(4) + kTrailer, {});
+  EXPECT_TRUE(text.millimetres);
+  EXPECT_EQ(text.headerComments, (std::vector<std::string>{"made by vemo 1.1.0", "600 dpi: a pixel is 0.04233333 mm"}));
+  EXPECT_EQ(text.comments, 2u);
+  const ProgramText plain = testing::readProgramText(kHeader + kTrailer, {});
+  EXPECT_FALSE(plain.millimetres);
+  EXPECT_TRUE(plain.headerComments.empty());
+}
+
 TEST(ProgramReader, CountsLinesBytesAndLinesTooLongForTheController) {
   auto moveOfLength = [](std::size_t length) { return "X1." + std::string(length - 6, '0') + " S0"; };
   ProgramText text = testing::readProgramText(kHeader + "G1 X0 S0\n" + moveOfLength(79) + "\n" + moveOfLength(80) +
@@ -151,6 +164,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadProgram{"NoSpeedText", "G90\nG0 X0 Y0\nM4\nM8\n" + kTrailer,
                    "line 2: expected a space and the speed text after \"Y0\""},
         BadProgram{"NoCoolant", "G90\nG0 X0 Y0 F1\nM4\nM3\n" + kTrailer, "line 4: expected M8, found \"M3\""},
+        BadProgram{"UnitsAfterTheHeaderComments", "G90\n(header)\nG21\nG0 X0 Y0 F1\nM4\nM8\n" + kTrailer,
+                   "line 3: expected G0 X.. Y.. and the speed text, found \"G21\""},
+        BadProgram{"UnitsInTheBody", kHeader + "G21\n" + kTrailer, "line 5: unknown word \"G21\""},
+        BadProgram{"InchesAfterG90", "G90\nG20\nG0 X0 Y0 F1\nM4\nM8\n" + kTrailer,
+                   "line 2: expected G0 X.. Y.. and the speed text, found \"G20\""},
+        BadProgram{"HeaderCommentNotClosed", "G90\n(made by\nG0 X0 Y0 F1\n",
+                   "line 2: a comment without its closing parenthesis: \"(made by\""},
         BadProgram{"CarriageReturns", "G90\r\nG0 X0 Y0 F1\r\n", "line 1: expected G90, found \"G90\\r\""},
         // Beyond a kilometre either way, where the job time and the frame
         // would count for ever.

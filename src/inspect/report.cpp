@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "gcode/scan_geometry.h"
+#include "inspect/header_facts.h"
 #include "numtext/numtext.h"
 
 namespace vemo::inspect {
@@ -37,6 +39,24 @@ std::string pitchText(const PitchFinding& pitch) {
 }
 
 std::string warning(const std::string& text) { return "Warning: " + text + "\n"; }
+
+// G21 and the header's comments, and what the header says held against
+// the row steps.
+std::string headerText(const ProgramSummary& s) {
+  std::string out;
+  if (s.text.millimetres) out += reportLine("Units", "mm (G21)");
+  for (std::size_t k = 0; k < s.text.headerComments.size(); ++k)
+    out += reportLine(k == 0 ? "Header" : "", quoted(s.text.headerComments[k]));
+  const HeaderFacts facts = readHeaderFacts(s.text.headerComments);
+  if (!facts.dpi || !(*facts.dpi > 0)) return out;
+  const double pitchMm = pixelPitchMm(static_cast<float>(*facts.dpi));
+  const std::string said = "the header's " + formatSingle(static_cast<float>(*facts.dpi)) + " dpi";
+  if (s.pitch.steps == 0 || !s.pitch.even) return out;
+  if (pitchMm >= s.pitch.lowMm && pitchMm < s.pitch.highMm)
+    return out + reportLine("Header's pitch", formatSingle(static_cast<float>(pitchMm)) + " mm: fits the row steps");
+  return out + warning(said + " gives a pitch of " + formatSingle(static_cast<float>(pitchMm)) +
+                       " mm, which does not fit the program's row steps");
+}
 
 }  // namespace
 
@@ -86,6 +106,7 @@ std::string summaryText(const ProgramSummary& s) {
                       quoted(s.text.powerTexts[i]) + " on " + count(moves) + (moves == 1 ? " move" : " moves"));
   }
   out += reportLine("Pixel pitch", pitchText(s.pitch));
+  out += headerText(s);
   std::string time = "unknown: no feed rate (an F word) before the first move";
   if (s.seconds) {
     std::string feed = s.feedMmPerMin ? printed("%g mm/min", *s.feedMmPerMin) : "none";

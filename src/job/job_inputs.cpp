@@ -20,8 +20,18 @@ JobInputs::OptionsFile JobInputs::readOptions() {
 }
 
 bool JobInputs::readPicture(const std::string& imagePath, const MemoryBeside& beside, const OnRasterWidth& onWidth) {
-  picture_ = readBinaryRaster(imagePath, beside, onWidth);
+  if (!readPath_ || *readPath_ != imagePath) picture_ = readBinaryRaster(imagePath, beside, onWidth);
+  readPath_ = imagePath;
   return picture_.outcome == RasterReading::kRead;
+}
+
+JobInputs::PictureDpi JobInputs::takeDpiOfPicture(const std::string& imagePath, const MemoryBeside& beside) {
+  if (!readPicture(imagePath, beside)) return PictureDpi::kUnreadable;
+  const std::optional<RecordedResolution>& recorded = picture_.recorded;
+  if (!recorded || recorded->placeholder()) return PictureDpi::kNone;
+  if (!RecordedResolution::near(recorded->xDpi(), recorded->yDpi())) return PictureDpi::kTwoDifferent;
+  settings_.file->settings.dpi = static_cast<float>(recorded->xDpi());
+  return PictureDpi::kTaken;
 }
 
 std::optional<UnusableSetting> JobInputs::checkAndTurnBoard() {

@@ -34,8 +34,19 @@ class JobInputs {
 
   // The picture at `imagePath`, leaving room for `beside`; `onWidth` is told
   // the width as soon as a rows reader knows it. False when there is no
-  // raster (picture() says why).
+  // raster (picture() says why). A picture read for its resolution is not
+  // read again.
   bool readPicture(const std::string& imagePath, const MemoryBeside& beside = {}, const OnRasterWidth& onWidth = {});
+
+  // dpi = picture in VemoOptions.cfg: the picture is read now, and the
+  // resolution it records becomes the settings' dpi.
+  enum class PictureDpi {
+    kTaken,
+    kUnreadable,    // the picture cannot be read: readPicture() says so again
+    kNone,          // it records no resolution, or 72 or 96 dpi (what is written when nothing was set)
+    kTwoDifferent,  // across and down differ
+  };
+  PictureDpi takeDpiOfPicture(const std::string& imagePath, const MemoryBeside& beside = {});
 
   // The first setting that gives coordinates beyond any number for this
   // picture; else the board is turned as the options say.
@@ -53,6 +64,7 @@ class JobInputs {
   Options options_;
   std::optional<OptionsProblem> optionsProblem_;
   RasterReading picture_{{}, RasterReading::kUnreadable};
+  std::optional<std::string> readPath_;  // the picture last read
 };
 
 }  // namespace vemo

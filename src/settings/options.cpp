@@ -11,11 +11,12 @@
 namespace vemo {
 namespace {
 
-constexpr const char* kNames[kOptionKeyCount] = {"sweep",  "direction", "reverse offset", "skip blank",
-                                                 "mirror", "negative",  "passes"};
+constexpr const char* kNames[kOptionKeyCount] = {"sweep",    "direction", "reverse offset", "skip blank", "mirror",
+                                                 "negative", "passes",    "units",          "header",     "dpi"};
 constexpr const char* kValues[kOptionKeyCount] = {
-    "full or trimmed", "one-way or both", "a number of mm from -100 to 100", "a number of mm from 0 to 10000",
-    "none, x or y",    "no or yes",       "a whole number from 1 to 100"};
+    "full or trimmed", "one-way or both",    "a number of mm from -100 to 100", "a number of mm from 0 to 10000",
+    "none, x or y",    "no or yes",          "a whole number from 1 to 100",    "none or mm",
+    "no or yes",       "settings or picture"};
 
 // Limits that keep every coordinate of the program within reach of any
 // machine: a lag correction is a fraction of a millimetre, a skipped span
@@ -102,6 +103,18 @@ bool setOption(Options& options, OptionKey key, std::string_view value) {
     case OptionKey::kNegative:
       if (word != "yes" && word != "no") return false;
       options.negative = word == "yes";
+      return true;
+    case OptionKey::kUnits:
+      if (word != "none" && word != "mm") return false;
+      options.unitsMm = word == "mm";
+      return true;
+    case OptionKey::kHeader:
+      if (word != "yes" && word != "no") return false;
+      options.header = word == "yes";
+      return true;
+    case OptionKey::kDpi:
+      if (word != "settings" && word != "picture") return false;
+      options.dpiOfPicture = word == "picture";
       return true;
     case OptionKey::kPasses: {
       int passes = 0;

@@ -10,6 +10,10 @@
 //   mirror = x               none | x | y
 //   negative = yes           no | yes
 //   passes = 2               1 to 100
+//   ' what the program says of itself
+//   units = mm               none | mm: G21 after G90
+//   header = yes             no | yes: comment lines naming what the program was made from
+//   dpi = picture            settings | picture: the resolution the picture records
 //
 // Keys and words are read without regard to letter case; blanks around
 // keys and values do not count, nor do blank lines and everything from an
@@ -30,8 +34,19 @@ enum class Direction { kOneWay, kBoth };
 enum class Mirror { kNone, kX, kY };
 
 // The keys, in the order the console lists them.
-enum class OptionKey { kSweep, kDirection, kReverseOffset, kSkipBlank, kMirror, kNegative, kPasses };
-inline constexpr int kOptionKeyCount = 7;
+enum class OptionKey {
+  kSweep,
+  kDirection,
+  kReverseOffset,
+  kSkipBlank,
+  kMirror,
+  kNegative,
+  kPasses,
+  kUnits,
+  kHeader,
+  kDpi
+};
+inline constexpr int kOptionKeyCount = 10;
 
 struct Options {
   Sweep sweep = Sweep::kFull;
@@ -41,6 +56,9 @@ struct Options {
   Mirror mirror = Mirror::kNone;
   bool negative = false;
   int passes = 1;
+  bool unitsMm = false;              // G21 after G90
+  bool header = false;               // comment lines after G90
+  bool dpiOfPicture = false;         // the picture's resolution in place of Vemo.cfg's
   bool given[kOptionKeyCount] = {};  // which keys the file sets
 
   bool isGiven(OptionKey key) const { return given[static_cast<int>(key)]; }

@@ -11,8 +11,8 @@
 namespace vemo {
 namespace {
 
-constexpr const char* kKeyNames[kOptionKeyCount] = {"sweep",  "direction", "reverse offset", "skip blank",
-                                                    "mirror", "negative",  "passes"};
+constexpr const char* kKeyNames[kOptionKeyCount] = {"sweep",    "direction", "reverse offset", "skip blank", "mirror",
+                                                    "negative", "passes",    "units",          "header",     "dpi"};
 
 // The options as one line of text, to compare whole readings at once.
 std::string describe(const OptionsReading& reading) {
@@ -29,7 +29,9 @@ std::string describe(const OptionsReading& reading) {
                 o.sweep == Sweep::kFull ? "full" : "trimmed", o.direction == Direction::kOneWay ? "one-way" : "both",
                 static_cast<double>(o.reverseOffsetMm), o.skipBlankMm ? std::to_string(*o.skipBlankMm).c_str() : "none",
                 "nxy"[static_cast<int>(o.mirror)], o.negative, o.passes, given.c_str());
-  return text;
+  // What the program says of itself, where it says anything.
+  return std::string(text) + (o.unitsMm ? " units mm" : "") + (o.header ? " header" : "") +
+         (o.dpiOfPicture ? " dpi of the picture" : "");
 }
 
 TEST(OptionsFile, ReadsEveryKey) {
@@ -51,6 +53,15 @@ TEST(OptionsFile, ReadsEveryKey) {
        "given [sweep,direction,skip blank,mirror,negative,passes]"},
       {"passes = 100\nreverse offset = +100\nskip blank = .5",
        "full one-way offset 100 skip 0.500000 mirror n negative 0 passes 100 given [reverse offset,skip blank,passes]"},
+      // What the program says of itself.
+      {"Units = MM\nheader = Yes\ndpi = Picture\n",
+       "full one-way offset 0 skip none mirror n negative 0 passes 1 given [units,header,dpi] units mm header dpi of "
+       "the picture"},
+      {"units = none\nheader = no\ndpi = settings\n",
+       "full one-way offset 0 skip none mirror n negative 0 passes 1 given [units,header,dpi]"},
+      {"units = inch\n", "bad value \"units\""},
+      {"header = on\n", "bad value \"header\""},
+      {"dpi = 600\n", "bad value \"dpi\""},
       // A zero written with a minus sign is zero.
       {"skip blank = -0\nreverse offset = -0.0\n",
        "full one-way offset 0 skip 0.000000 mirror n negative 0 passes 1 given [reverse offset,skip blank]"},
