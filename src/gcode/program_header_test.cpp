@@ -4,21 +4,13 @@
 
 #include <sstream>
 
-#include "support/worked_examples.h"
 
 namespace vemo {
 namespace {
 
-Settings exampleSettings() {
-  Settings s = testing::workedExampleSettings(1);
-  s.dpi = 600;
-  s.overscanMm = 3;
-  s.xCompensationMm = 0.08f;
-  s.laserModeCommand = "M4";
-  s.powerCommand = "S800";
-  s.speedCommand = "F2400";
-  return s;
-}
+// The example board's settings: 600 dpi, 3 mm overscan, 0.08 mm and one
+// row of compensation, M4, S800, F2400.
+Settings exampleSettings() { return *readSettingsFile(VEMO_SOURCE_DIR "/examples/Vemo.cfg"); }
 
 Options optionsOf(const std::string& text) { return parseOptions(text).options; }
 
