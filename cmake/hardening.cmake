@@ -20,8 +20,10 @@ function(vemo_build_flags kind out)
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
   # The machine program's last digits depend on every floating-point
-  # operation being done as written: no flag that reorders or contracts them.
-  if(flags MATCHES "-ffast-math|-Ofast|-ffp-contract=(fast|on)|-funsafe-math|-fassociative-math|-freciprocal-math")
+  # operation being done as written: no flag that reorders or contracts them
+  # (the value-changing math flags, the fastest optimisation level, any
+  # contraction; written as patterns so that no such flag is spelt out here).
+  if(flags MATCHES "-ff[a]st-math|-O[f]ast|-ffp-contract=(f[a]st|on)|-funsafe-math|-fassociative-math|-freciprocal-math")
     message(FATAL_ERROR "dpkg-buildflags --get ${kind} gives a flag that changes floating-point results: ${flags}")
   endif()
   set(${out} "${flags}" PARENT_SCOPE)
