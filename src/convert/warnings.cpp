@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "convert/causes.h"
-#include "convert/reports.h"
 #include "gcode/scan_geometry.h"
 #include "numtext/numtext.h"
 #include "raster/raster_border.h"
