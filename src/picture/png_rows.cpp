@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #endif
 
 #include "picture/library_grey.h"
+#include "picture/png_feed.h"
 #include "picture/png_setup.h"
 #include "picture/row_placer.h"
 #include "system/page_filler.h"
@@ -149,17 +151,18 @@ std::optional<Layout> layoutOf(int colour, int depth) {
   return std::nullopt;
 }
 
+// How the image data is inflated: by ISA-L ahead of libpng (PngFeed), or
+// by libpng's own zlib, which decides whenever the feed gives up.
+enum class Inflater { kAhead, kLibpng };
+
 // Everything the read holds that must outlive a jump out of libpng.
 struct Reading {
-  std::FILE* file = nullptr;
   PngRows::Outcome onError = PngRows::kNotMine;  // what a jump out of libpng means
   std::vector<std::uint8_t> row;
   std::optional<BinaryRaster> raster;
   std::optional<PageFiller> filler;  // of the raster's pages, stopped before the raster goes
   std::optional<RowPlacer> placer;   // of the rows, stopped before the raster goes
-  ~Reading() {
-    if (file) std::fclose(file);
-  }
+  std::optional<PngFeed> feed;
 };
 
 // Which palette index is lit: the library's palette is PLTE's entries, then
@@ -221,29 +224,38 @@ bool worthAPlacer(png_structp png, png_infop info, Layout layout, std::uint64_t 
   return pixels >= (std::uint64_t{1} << 22) && png_get_interlace_type(png, info) == PNG_INTERLACE_NONE;
 }
 
-}  // namespace
-
-PngRows readPngRows(const char* path, const MemoryBeside& beside, const OnRasterWidth& onWidth) {
+// One read of the file from the byte after its signature; nothing where
+// the feed gave up, or libpng stopped reading what the feed gave it: the
+// file is read again with libpng's own inflater, which decides.
+std::optional<PngRows> readOnce(std::FILE* file, const MemoryBeside& beside, const OnRasterWidth& onWidth,
+                                Inflater inflater, bool& widthTold) {
   Reading reading;
-  reading.file = std::fopen(path, "rbe");
-  png_byte signature[8];
-  if (!reading.file || std::fread(signature, 8, 1, reading.file) != 1 || png_sig_cmp(signature, 0, 8) != 0)
-    return {PngRows::kNotMine, {}};
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, jumpOnPngError, dropPngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
     png_destroy_read_struct(&png, nullptr, nullptr);
-    return {PngRows::kNotMine, {}};
+    return PngRows{PngRows::kNotMine, {}};
   }
+  const bool ahead = inflater == Inflater::kAhead;
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
-    return {reading.onError, {}};
+    if (ahead && reading.onError == PngRows::kRefused) return std::nullopt;
+    return PngRows{reading.onError, {}};
   }
-  readPngFrom(png, reading.file);
+  if (ahead) {
+    reading.feed.emplace(file, png, info);
+    png_set_read_fn(png, &*reading.feed, PngFeed::read);
+  } else {
+    readPngFrom(png, file);
+  }
   png_set_sig_bytes(png, 8);
   reading.onError = PngRows::kRefused;
   png_read_info(png, info);
+  // The stored data's checksum is not computed: ISA-L has checked the
+  // stream's. libpng sets up the inflater of the image data here alone.
+  if (ahead) png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
   transformAsTheLibrary(png, info);
+  if (ahead) png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_OFF);
 
   const std::uint32_t width = png_get_image_width(png, info), height = png_get_image_height(png, info);
   const std::optional<Layout> layout = layoutOf(png_get_color_type(png, info), png_get_bit_depth(png, info));
@@ -277,11 +289,16 @@ PngRows readPngRows(const char* path, const MemoryBeside& beside, const OnRaster
                            });
     if (!reading.placer->threaded()) reading.placer.reset();
   }
-  if (onWidth) onWidth(width);
+  if (onWidth && !widthTold) onWidth(width);
+  widthTold = true;
   png_set_benign_errors(png, 1);  // as the library, before the rows
   readRows(png, info, placeFor(*layout), indexLit, reading);
   // As the library does: the chunks after the image must read too.
   png_read_end(png, info);
+  if (ahead && !reading.feed->delivered()) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return std::nullopt;
+  }
   std::optional<RecordedResolution> recorded;
   png_uint_32 xPerMetre = 0, yPerMetre = 0;
   int unit = PNG_RESOLUTION_UNKNOWN;
@@ -289,7 +306,25 @@ PngRows readPngRows(const char* path, const MemoryBeside& beside, const OnRaster
       yPerMetre > 0)
     recorded = RecordedResolution{static_cast<double>(xPerMetre), static_cast<double>(yPerMetre)};
   png_destroy_read_struct(&png, &info, nullptr);
-  return {PngRows::kRead, std::move(*reading.raster), recorded};
+  return PngRows{PngRows::kRead, std::move(*reading.raster), recorded, ahead};
+}
+
+struct ClosedFile {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+}  // namespace
+
+PngRows readPngRows(const char* path, const MemoryBeside& beside, const OnRasterWidth& onWidth) {
+  const std::unique_ptr<std::FILE, ClosedFile> file(std::fopen(path, "rbe"));
+  png_byte signature[8];
+  if (!file || std::fread(signature, 8, 1, file.get()) != 1 || png_sig_cmp(signature, 0, 8) != 0)
+    return {PngRows::kNotMine, {}};
+  bool widthTold = false;
+  if (std::optional<PngRows> rows = readOnce(file.get(), beside, onWidth, Inflater::kAhead, widthTold))
+    return std::move(*rows);
+  if (std::fseek(file.get(), 8, SEEK_SET) != 0) return {PngRows::kRefused, {}};
+  return *readOnce(file.get(), beside, onWidth, Inflater::kLibpng, widthTold);
 }
 
 }  // namespace vemo

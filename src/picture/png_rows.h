@@ -29,6 +29,9 @@ struct PngRows {
   Outcome outcome;
   BinaryRaster raster;
   std::optional<RecordedResolution> recorded{};  // kRead: what the file records
+  // kRead: whether ISA-L inflated the image data ahead of libpng, or
+  // libpng's own zlib did, the file read again after the feed gave up.
+  bool inflatedAhead = false;
 };
 
 PngRows readPngRows(const char* path, const MemoryBeside& beside, const OnRasterWidth& onWidth = {});
