@@ -1,6 +1,7 @@
 // The benchmark: converts every picture of the set with each Y compensation
 // 0, 1 and 2 (some also with the options of a shorter job), measures the
-// library pipeline and, for PNG, the decode limit beside each conversion,
+// library pipeline and, for PNG, the decode limits (libpng with its own
+// zlib, and with ISA-L inflating ahead of it) beside each conversion,
 // converts the panels of the growth table, prints the figures and exits
 // with 1 when a target is missed.
 //
@@ -10,7 +11,7 @@
 //              [--growth WxH,WxH,...|none] [--growth-passes N]
 //              (--only: the cases whose image name holds TEXT; growth panels are named "panel ...")
 //   vemo_bench --library IMAGE OUTPUT BYTES    (the measured library child)
-//   vemo_bench --decode IMAGE OUTPUT BYTES     (the measured decode child)
+//   (the decode limits are measured in vemo_decode_limit, beside this program)
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -55,8 +56,9 @@ constexpr int kGrowthYCompensation = 1;
 
 // The targets. PNG is read by the converter's own reader: the whole
 // conversion is held against the library pipeline (a fraction of it), and
-// for grey and colour also against the decode limit; its memory against
-// the one-bit raster. So is plain BMP, whose rows need no decoding: it is
+// for grey and colour also against the zlib decode limit; its memory
+// against the one-bit raster. The ISA-L decode limit, the decoder the
+// converter reads a sound PNG with, is shown beside it. So is plain BMP, whose rows need no decoding: it is
 // held against the library pipeline and its memory against the raster.
 // Other formats go through the library: the conversion is held against the
 // library pipeline and its memory.
@@ -66,7 +68,10 @@ double libraryTarget(const BenchImage& image) {
   if (image.bmp) return 0.85;
   if (!image.png) return oneBit(image) ? 1.5 : 1.10;
   if (image.stripes) return 1.0;
-  return image.bitsPerPixel == 1 ? 0.85 : 0.65;
+  if (image.bitsPerPixel == 1) return 0.60;
+  // Grey and colour: the boards of 14000 pixels a side and more at most
+  // 0.30, the smaller ones, whose fixed costs weigh more, at most 0.40.
+  return std::uint64_t{image.width} * image.height >= std::uint64_t{14000} * 14000 ? 0.30 : 0.40;
 }
 std::optional<double> decodeTarget(const BenchImage& image) {
   if (!image.png || oneBit(image)) return std::nullopt;
@@ -106,18 +111,19 @@ struct Measurement {
   int yCompensation = 0;
   bool shortJob = false;  // with kShortJobOptions
   std::uintmax_t programBytes = 0;
-  ChildResult library, decode, conversion;
+  ChildResult library, decode, isal, conversion;  // decode: with zlib; isal: with ISA-L
   std::string libraryFailure;  // why the library pipeline could not convert the picture, if it could not
   int rounds = 0;
-  std::vector<double> libraryRatios, decodeRatios;  // of each pair of runs
+  std::vector<double> libraryRatios, decodeRatios, isalRatios;  // of each pair of runs
 
   bool decoded() const { return image->png; }
   bool libraryRan() const { return libraryFailure.empty(); }
   double libraryRatio() const { return median(libraryRatios); }
   // With a single round, the decode run of the first, which came after
   // the library run.
-  double firstDecodeRatio = 0;
+  double firstDecodeRatio = 0, firstIsalRatio = 0;
   double decodeRatio() const { return decodeRatios.empty() ? firstDecodeRatio : median(decodeRatios); }
+  double isalRatio() const { return isalRatios.empty() ? firstIsalRatio : median(isalRatios); }
   // A library pipeline that fails leaves no ratio to hold; the converter
   // must still succeed, and its other targets hold.
   bool libraryMet() const { return !libraryRan() || libraryRatio() <= libraryTarget(*image); }
@@ -208,36 +214,52 @@ void measure(const Options& options, Measurement& m) {
     }
     return result;
   };
-  auto decode = [&] {
+  auto decode = [&](const char* inflater) {
     std::optional<ChildResult> result;
     if (!m.decoded()) return result;
-    result = reference({decodeLimit});
-    if (!result->succeeded) throw std::runtime_error("the decode limit failed on " + image.path);
+    result = reference({decodeLimit, inflater});
+    if (!result->succeeded)
+      throw std::runtime_error(std::string("the ") + inflater + " decode limit failed on " + image.path);
     return result;
+  };
+  // The ratio to a reference run of this round; the first round's goes by
+  // itself where others follow.
+  const auto ratio = [](double seconds, const ChildResult& reference, bool first, double& firstRatio,
+                        std::vector<double>& ratios) {
+    if (first)
+      firstRatio = seconds / reference.seconds;
+    else
+      ratios.push_back(seconds / reference.seconds);
   };
 
   double spent = 0;
   for (int round = 0; round == 0 || (spent < kBusySecondsPerPass && round < kMostRoundsPerPass); ++round) {
-    // The conversion runs back to back with each reference, in turn first
-    // and second: library, vemo, decode, then decode, vemo, library. The
-    // first run of all is a conversion, which learns the program's size;
-    // the decode run after its pair is no pair of its own.
+    // The conversion runs back to back with the library pipeline and with
+    // the ISA-L decode limit, in turn first and second: zlib, library,
+    // vemo, ISA-L, then ISA-L, vemo, library, zlib (the zlib limit one run
+    // away). The first run of all is a conversion, which learns the
+    // program's size; the decode runs after its pair are no pairs of their
+    // own.
     ChildResult conversion;
-    std::optional<ChildResult> libraryRun, decodeRun;
+    std::optional<ChildResult> libraryRun, decodeRun, isalRun;
     if (m.rounds == 0) {
       conversion = convert();
       libraryRun = library();
-      decodeRun = decode();
+      isalRun = decode("isal");
+      decodeRun = decode("zlib");
     } else if (m.rounds % 2 == 0) {
+      decodeRun = decode("zlib");
       libraryRun = library();
       conversion = convert();
-      decodeRun = decode();
+      isalRun = decode("isal");
     } else {
-      decodeRun = decode();
+      isalRun = decode("isal");
       conversion = convert();
       libraryRun = library();
+      decodeRun = decode("zlib");
     }
-    spent += conversion.seconds + (libraryRun ? libraryRun->seconds : 0) + (decodeRun ? decodeRun->seconds : 0);
+    spent += conversion.seconds + (libraryRun ? libraryRun->seconds : 0) + (decodeRun ? decodeRun->seconds : 0) +
+             (isalRun ? isalRun->seconds : 0);
     const bool first = m.rounds == 0;
     keep(m.conversion, conversion, first);
     if (libraryRun) {
@@ -246,10 +268,11 @@ void measure(const Options& options, Measurement& m) {
     }
     if (decodeRun) {
       keep(m.decode, *decodeRun, first);
-      if (first)
-        m.firstDecodeRatio = conversion.seconds / decodeRun->seconds;
-      else
-        m.decodeRatios.push_back(conversion.seconds / decodeRun->seconds);
+      ratio(conversion.seconds, *decodeRun, first, m.firstDecodeRatio, m.decodeRatios);
+    }
+    if (isalRun) {
+      keep(m.isal, *isalRun, first);
+      ratio(conversion.seconds, *isalRun, first, m.firstIsalRatio, m.isalRatios);
     }
     ++m.rounds;
   }
@@ -280,6 +303,12 @@ std::string decodeRatioText(const Measurement& m) {
          (m.decodeMet() ? "" : " MISS");
 }
 
+std::string isalRatioText(const Measurement& m) { return m.decoded() ? format("%.3f", m.isalRatio()) : "-"; }
+
+std::string secondsText(const Measurement& m, const ChildResult& decode) {
+  return m.decoded() ? format("%.3f", decode.seconds) : "-";
+}
+
 std::string memoryText(const Measurement& m) {
   return format("%.0f", m.conversion.peakMiB) + format(" (<= %.0f)", m.memoryTargetMiB()) +
          (m.memoryMet() ? "" : " MISS");
@@ -295,19 +324,21 @@ std::string libraryMiBText(const Measurement& m) {
 void printRow(const Measurement& m) {
   const BenchImage& image = *m.image;
   const double megabytes = m.programBytes / 1e6;
-  std::printf(
-      "| %s | %s | %u x %u | %d | %s | %s | %s | %.3f | %s | %s | %.1f | %.0f | %s | %s | %s |\n", image.name.c_str(),
-      kind(image).c_str(), image.width, image.height, m.yCompensation, m.shortJob ? kShortJobLabel : "-",
-      librarySecondsText(m).c_str(), m.decoded() ? format("%.3f", m.decode.seconds).c_str() : "-", m.conversion.seconds,
-      libraryRatioText(m).c_str(), decodeRatioText(m).c_str(), megabytes, megabytes / m.conversion.seconds,
-      libraryMiBText(m).c_str(), m.decoded() ? format("%.0f", m.decode.peakMiB).c_str() : "-", memoryText(m).c_str());
+  std::printf("| %s | %s | %u x %u | %d | %s | %s | %s | %s | %.3f | %s | %s | %s | %.1f | %.0f | %s | %s | %s |\n",
+              image.name.c_str(), kind(image).c_str(), image.width, image.height, m.yCompensation,
+              m.shortJob ? kShortJobLabel : "-", librarySecondsText(m).c_str(), secondsText(m, m.decode).c_str(),
+              secondsText(m, m.isal).c_str(), m.conversion.seconds, libraryRatioText(m).c_str(),
+              decodeRatioText(m).c_str(), isalRatioText(m).c_str(), megabytes, megabytes / m.conversion.seconds,
+              libraryMiBText(m).c_str(), m.decoded() ? format("%.0f", m.decode.peakMiB).c_str() : "-",
+              memoryText(m).c_str());
 }
 
 void printTable(const std::vector<Measurement>& all) {
   std::printf(
-      "| image | kind | pixels | y | options | library s | decode s | vemo s | vemo / library | vemo / decode | G-code "
-      "MB | MB/s | library MiB | decode MiB | vemo MiB |\n");
-  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+      "| image | kind | pixels | y | options | library s | decode s | ISA-L decode s | vemo s | vemo / library | vemo "
+      "/ "
+      "decode | vemo / ISA-L decode | G-code MB | MB/s | library MiB | decode MiB | vemo MiB |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   for (const Measurement& m : all)
     if (!m.image->growth) printRow(m);
 }
@@ -325,19 +356,23 @@ void printGrowth(const std::vector<Measurement>& all, int passes) {
   });
   std::printf("\nGrowth with size (board-like panels, y %d, %d passes):\n\n", kGrowthYCompensation, passes);
   std::printf(
-      "| kind | pixels | Mpixel | library s | decode s | vemo s | library ns/pixel | decode ns/pixel | vemo ns/pixel | "
-      "vemo / library | vemo / decode | G-code MB | library MiB | vemo MiB | raster MiB |\n");
-  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+      "| kind | pixels | Mpixel | library s | decode s | ISA-L decode s | vemo s | library ns/pixel | decode ns/pixel "
+      "| "
+      "ISA-L decode ns/pixel | vemo ns/pixel | vemo / library | vemo / decode | vemo / ISA-L decode | G-code MB | "
+      "library MiB | vemo MiB | raster MiB |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   for (const Measurement* m : series) {
     const double pixels = double(m->image->width) * m->image->height;
     const double nanoseconds = 1e9 / pixels;
-    std::printf("| %s | %u x %u | %.1f | %s | %.3f | %.3f | %s | %.2f | %.2f | %s | %s | %.1f | %s | %s | %.0f |\n",
-                kind(*m->image).c_str(), m->image->width, m->image->height, pixels / 1e6,
-                librarySecondsText(*m).c_str(), m->decode.seconds, m->conversion.seconds,
-                m->libraryRan() ? format("%.2f", m->library.seconds * nanoseconds).c_str() : "-",
-                m->decode.seconds * nanoseconds, m->conversion.seconds * nanoseconds, libraryRatioText(*m).c_str(),
-                decodeRatioText(*m).c_str(), m->programBytes / 1e6, libraryMiBText(*m).c_str(), memoryText(*m).c_str(),
-                rasterBytes(*m->image) / 1048576.0);
+    std::printf(
+        "| %s | %u x %u | %.1f | %s | %.3f | %.3f | %.3f | %s | %.2f | %.2f | %.2f | %s | %s | %s | %.1f | %s | %s | "
+        "%.0f |\n",
+        kind(*m->image).c_str(), m->image->width, m->image->height, pixels / 1e6, librarySecondsText(*m).c_str(),
+        m->decode.seconds, m->isal.seconds, m->conversion.seconds,
+        m->libraryRan() ? format("%.2f", m->library.seconds * nanoseconds).c_str() : "-",
+        m->decode.seconds * nanoseconds, m->isal.seconds * nanoseconds, m->conversion.seconds * nanoseconds,
+        libraryRatioText(*m).c_str(), decodeRatioText(*m).c_str(), isalRatioText(*m).c_str(), m->programBytes / 1e6,
+        libraryMiBText(*m).c_str(), memoryText(*m).c_str(), rasterBytes(*m->image) / 1048576.0);
   }
 }
 
@@ -484,7 +519,8 @@ int run(const Options& options) {
       std::thread::hardware_concurrency(), cpuModel().c_str(), options.passes, options.growthPasses);
   std::printf(
       "library: load, flip, threshold with the image library, then a file of the program's size written; "
-      "decode: libpng's rows as the converter's reader sets it up, then the same file; "
+      "decode: libpng's rows as the converter's reader sets it up, then the same file; ISA-L decode: the same with "
+      "the image data inflated by ISA-L ahead of libpng, as the converter reads a sound PNG; "
       "vemo: the whole conversion. Memory target for PNG and BMP: the one-bit raster + %.0f MiB.\n\n",
       kPngMemoryAllowanceMiB);
   printTable(all);

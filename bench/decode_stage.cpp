@@ -4,8 +4,10 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
+#include "picture/png_feed.h"
 #include "picture/png_setup.h"
 #include "program_size_file.h"
 
@@ -16,7 +18,9 @@ namespace {
 struct Reading {
   std::FILE* file = nullptr;
   std::vector<std::uint8_t> row;
+  std::optional<PngFeed> feed;
   ~Reading() {
+    feed.reset();  // its check reads the file
     if (file) std::fclose(file);
   }
 };
@@ -34,7 +38,7 @@ void readRows(png_structp png, png_infop info, std::uint8_t* row) {
   for (std::uint32_t y = 0; y < height; ++y) png_read_row(png, row, nullptr);
 }
 
-int decode(const char* imagePath) {
+int decode(Inflater inflater, const char* imagePath) {
   Reading reading;
   reading.file = std::fopen(imagePath, "rbe");
   png_byte signature[8];
@@ -50,22 +54,30 @@ int decode(const char* imagePath) {
     png_destroy_read_struct(&png, &info, nullptr);
     return kDecodeRefused;
   }
-  readPngFrom(png, reading.file);
+  const bool ahead = inflater == Inflater::kIsal;
+  if (ahead) {
+    reading.feed.emplace(reading.file, png, info);
+    png_set_read_fn(png, &*reading.feed, PngFeed::read);
+  } else {
+    readPngFrom(png, reading.file);
+  }
   png_set_sig_bytes(png, 8);
   png_read_info(png, info);
+  if (ahead) png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
   transformAsTheLibrary(png, info);
+  if (ahead) png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_OFF);
   reading.row.resize(png_get_rowbytes(png, info) + 16);
   png_set_benign_errors(png, 1);
   readRows(png, info, reading.row.data());
   png_read_end(png, info);
   png_destroy_read_struct(&png, &info, nullptr);
-  return kDecodeDone;
+  return ahead && !reading.feed->delivered() ? kDecodeRefused : kDecodeDone;
 }
 
 }  // namespace
 
-int runDecode(const char* imagePath, const char* outputPath, std::uint64_t bytes) {
-  if (const int status = decode(imagePath); status != kDecodeDone) return status;
+int runDecode(Inflater inflater, const char* imagePath, const char* outputPath, std::uint64_t bytes) {
+  if (const int status = decode(inflater, imagePath); status != kDecodeDone) return status;
   return writeProgramSizedFile(outputPath, bytes) ? kDecodeDone : kDecodeWriteFailed;
 }
 

@@ -74,9 +74,10 @@ draws a preview, writes a framing program and checks the program against
 its artwork.")
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The dependencies are found from what the programs link (libpng16-16, the
-# C++ runtime), and the image library, which they open when a picture needs
-# it, is named as its own package names it for the programs that link it.
+# The dependencies are found from what the programs link (libpng16-16,
+# libisal2, the C++ runtime), and the image library, which they open when a
+# picture needs it, is named as its own package names it for the programs
+# that link it.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS libfreeimage3)
 file(GLOB image_library_shlibs /var/lib/dpkg/info/libfreeimage3*.shlibs)
