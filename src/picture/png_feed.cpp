@@ -238,10 +238,11 @@ bool PngFeed::nextInput() {
 }
 
 // ISA-L found the stream's end and its checksum right: it must end with
-// the chunk's data, past the chunk's checksum.
+// the chunk's data (ISA-L may hold the bits that padded the last block
+// to a byte, no whole byte), past the chunk's checksum.
 bool PngFeed::streamEnded() {
   std::uint8_t skipped[4];
-  if (inflater_->avail_in != 0 || inflater_->read_in_length != 0 || inputLeft_ != 0 || !fromFile(skipped, 4))
+  if (inflater_->avail_in != 0 || inflater_->read_in_length >= 8 || inputLeft_ != 0 || !fromFile(skipped, 4))
     return false;
   ended_ = true;
   return true;

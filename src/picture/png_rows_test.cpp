@@ -5,11 +5,13 @@
 #include "picture/png_rows.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <functional>
 #include <random>
 
 #include "picture/image_library.h"
+#include "support/deflate_builder.h"
 #include "support/png_builder.h"
 #include "support/process.h"
 #include "support/rasters.h"
@@ -290,6 +292,181 @@ TEST(PngRowsReduction, GammaCorrectedGreyAtEveryValue) {
         EXPECT_TRUE(readsAsTheLibrary(dir, withChunks(picture, chunks)))
             << "depth " << picture.bitDepth() << ", gAMA " << gamma << (transparent ? ", with tRNS" : "");
       }
+}
+
+}  // namespace
+}  // namespace vemo::testing
+
+namespace vemo::testing {
+namespace {
+
+// The image data of a 40 x 30 grey picture, and files made of it.
+class InflaterCases {
+ public:
+  InflaterCases() : picture_(40, 30, kPngGrey, 8) {
+    for (std::uint32_t y = 0; y < 30; ++y)
+      for (std::uint32_t x = 0; x < 40; ++x) picture_.setSample(x, y, 0, (x * 7 + y * 13) % 256);
+    raw_ = picture_.scanLines(false);
+  }
+
+  const std::string& raw() const { return raw_; }
+  std::string deflatedAt(int level, int windowBits = 15, const std::string* data = nullptr) const {
+    const std::string& in = data ? *data : raw_;
+    z_stream z{};
+    deflateInit2(&z, level, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, static_cast<uLong>(in.size())) + 64, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    z.avail_in = static_cast<uInt>(in.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+  }
+  // The image data coded by hand in one dynamic block: every byte a
+  // literal.
+  std::string byHand(BlockCodes codes) const {
+    DeflateBits bits;
+    dynamicBlock(bits, raw_, codes);
+    return zlibStream(bits.bytes(), raw_);
+  }
+  // The file with the stream in IDATs of the given data.
+  std::string file(std::vector<std::string> idats, std::vector<PngChunk> after = {}) const {
+    std::vector<PngChunk> chunks{headerChunk(picture_, false)};
+    for (std::string& data : idats) chunks.push_back({"IDAT", std::move(data)});
+    chunks.insert(chunks.end(), after.begin(), after.end());
+    chunks.push_back({"IEND", ""});
+    return pngOf(chunks);
+  }
+
+ private:
+  PngPicture picture_;
+  std::string raw_;
+};
+
+// Literals of eight bits and two of nine, no distances, and the lengths'
+// code: complete codes, unless one is made otherwise.
+BlockCodes completeCodes() {
+  BlockCodes codes{std::vector<int>(257, 8), {0}, std::vector<int>(19, 0)};
+  codes.literals[255] = codes.literals[256] = 9;
+  codes.codeLengths[0] = 1, codes.codeLengths[8] = 2, codes.codeLengths[9] = 2;
+  return codes;
+}
+
+struct InflaterCase {
+  const char* name;
+  std::string png;
+  bool read;          // both readers read it, to the same raster; else both refuse it
+  bool ahead = true;  // a read file: inflated by ISA-L, not read again with zlib
+};
+
+std::vector<InflaterCase> inflaterCases() {
+  const InflaterCases c;
+  const std::string z = c.deflatedAt(6);
+  const auto cut = [](const std::string& s, std::size_t from, std::size_t size = std::string::npos) {
+    return s.substr(from, size);
+  };
+  std::vector<std::string> bytewise;
+  for (char b : z) bytewise.push_back(std::string(1, b));
+  BlockCodes incompleteLiterals = completeCodes(), incompleteDistances = completeCodes(),
+             incompleteLengths = completeCodes();
+  incompleteLiterals.literals[254] = 9;  // 253 of eight bits and three of nine
+  incompleteDistances.distances = {2};
+  incompleteLengths.codeLengths[0] = 2;
+  std::string badChecksum = z;
+  badChecksum.back() ^= 1;
+  std::string emptyStoredBlocks;
+  for (int i = 0; i < 400; ++i) emptyStoredBlocks += std::string("\x00\x00\x00\xff\xff", 5);
+  const std::string rowShort = c.raw().substr(0, c.raw().size() - 41), rowMore = c.raw() + c.raw().substr(0, 41);
+  PngChunk badIdat{"IDAT", z, true};
+  std::vector<PngChunk> badIdatFile{headerChunk(PngPicture(40, 30, kPngGrey, 8), false), badIdat, {"IEND", ""}};
+  std::string badIend = c.file({z});
+  badIend.back() ^= 1;
+  return {
+      {"zlib's stream", c.file({z}), true},
+      {"zlib's stored blocks", c.file({c.deflatedAt(0)}), true},
+      {"a byte an IDAT", c.file(bytewise), true},
+      {"the checksum in an IDAT of its own", c.file({cut(z, 0, z.size() - 4), cut(z, z.size() - 4)}), true},
+      {"empty IDATs after the stream's", c.file({z, "", ""}), true},
+      {"codes made by hand", c.file({c.byHand(completeCodes())}), true},
+      {"a window of 2 KiB for 1230 bytes", c.file({c.deflatedAt(6, 11)}), true},
+      {"a bad checksum in a text chunk after the image", c.file({z}, {{"tEXt", std::string("a\0b", 3), true}}), true},
+      // ISA-L inflates these five to the right data; zlib refuses them.
+      {"an incomplete literal code", c.file({c.byHand(incompleteLiterals)}), false},
+      {"an incomplete distance code", c.file({c.byHand(incompleteDistances)}), false},
+      {"an incomplete code-length code", c.file({c.byHand(incompleteLengths)}), false},
+      {"a window of 64 KiB", c.file({std::string("\x88\x1c", 2) + cut(z, 2)}), false},
+      {"a preset dictionary",
+       c.file({zlibStreamWithHead(std::string("\x78\xbb\0\0\0\x01", 6), cut(z, 2, z.size() - 6), c.raw())}), false},
+      {"a bad checksum", c.file({badChecksum}), false},
+      {"the stream a row short", c.file({c.deflatedAt(6, 15, &rowShort)}), false},
+      {"the stream cut before its checksum", c.file({cut(z, 0, z.size() - 4)}), false},
+      {"the stream cut in half", c.file({cut(z, 0, z.size() / 2)}), false},
+      {"an IDAT's checksum wrong", pngOf(badIdatFile), false},
+      {"IDATs split by a text chunk",
+       pngOf({headerChunk(PngPicture(40, 30, kPngGrey, 8), false),
+              {"IDAT", cut(z, 0, 20)},
+              {"tEXt", "a"},
+              {"IDAT", cut(z, 20)},
+              {"IEND", ""}}),
+       false},
+      {"IEND's checksum wrong", badIend, false},
+      // libpng reads these as the library reads them; the feed gives up,
+      // and zlib reads them again.
+      {"a bad checksum in an IDAT of its own",
+       c.file({cut(badChecksum, 0, z.size() - 4), cut(badChecksum, z.size() - 4)}), true, false},
+      {"bytes after the stream", c.file({z + "trailing"}), true, false},
+      {"an IDAT of other bytes after the stream's", c.file({z, "garbage"}), true, false},
+      {"a row more than the picture", c.file({c.deflatedAt(6, 15, &rowMore)}), true, false},
+      {"a window of 512 bytes for 1230", c.file({c.deflatedAt(6, 9)}), true, false},
+      {"an IDAT longer than libpng's bound for the picture", c.file({cut(z, 0, 2) + emptyStoredBlocks + cut(z, 2)}),
+       true, false},
+  };
+}
+
+// The image data's edge cases, where ISA-L's inflater and zlib's differ
+// among them: the rows reader reads or refuses each file as the library
+// does, and reads it with ISA-L wherever it is sound and plain.
+TEST(PngRowsInflater, ReadsTheImageDataAsTheLibraryReadsIt) {
+  ScratchDir dir;
+  for (const InflaterCase& c : inflaterCases()) {
+    const ReaderComparison comparison = bothReaders(dir, c.png);
+    EXPECT_EQ(comparison.verdict, c.read ? ReaderComparison::kBothRead : ReaderComparison::kBothRefuse)
+        << c.name << ": " << comparison.difference;
+    const PngRows rows = readPngRows((dir / "sweep.png").c_str(), {});
+    EXPECT_EQ(rows.outcome, c.read ? PngRows::kRead : PngRows::kRefused) << c.name;
+    if (c.read) {
+      EXPECT_EQ(rows.inflatedAhead, c.ahead) << c.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vemo::testing
+
+#include "support/png_variants.h"
+
+namespace vemo::testing {
+namespace {
+
+// Every variant the format's rules make sound, whatever its chunks, is
+// read with ISA-L: the feed gives up on none of them.
+TEST(PngRowsInflater, ReadsEverySoundVariantWithIsal) {
+  ScratchDir dir;
+  const std::string path = dir / "variant.png";
+  unsigned sound = 0;
+  std::vector<std::string> readAgain;
+  for (const PngVariant& variant : pngVariants()) {
+    if (variant.expected != LibraryDecision::kRead) continue;
+    ++sound;
+    writeFile(path, variant.bytes);
+    const PngRows rows = readPngRows(path.c_str(), {});
+    if (rows.outcome != PngRows::kRead || !rows.inflatedAhead)
+      readAgain.push_back("[" + variant.group + "] " + variant.name);
+  }
+  EXPECT_GT(sound, 4000u);
+  EXPECT_EQ(readAgain, std::vector<std::string>{});
 }
 
 }  // namespace
