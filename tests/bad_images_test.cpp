@@ -3,12 +3,14 @@
 // wait and status 1, leaving no program behind. Never a crash, never a
 // board burned from a picture with parts missing.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <functional>
 #include <random>
 #include <set>
 
+#include "support/deflate_builder.h"
 #include "support/images.h"
 #include "support/process.h"
 #include "support/transcript.h"
@@ -80,6 +82,66 @@ std::string someZeroRows() {
   std::uint32_t length = 0;
   for (int i = 0; i < 4; ++i) length = length << 8 | static_cast<unsigned char>(packed[at - 4 + i]);
   return packed.substr(at + 4, length);
+}
+
+// A 40 x 30 grey picture whose image data is `stream`, in IDATs of the
+// given sizes (the rest in the last).
+std::string pngOfStream(const std::string& stream, std::vector<std::size_t> pieces = {}) {
+  std::vector<std::pair<std::string, std::string>> chunks{{"IHDR", pngHeader(40, 30, 8, 0)}};
+  std::size_t at = 0;
+  for (std::size_t piece : pieces) chunks.push_back({"IDAT", stream.substr(at, piece)}), at += piece;
+  chunks.push_back({"IDAT", stream.substr(at)});
+  chunks.push_back({"IEND", ""});
+  return pngFile(chunks);
+}
+
+// The rows of that picture, a pattern of grey levels each with its filter
+// byte, and their zlib stream.
+std::string pictureRows() {
+  std::string raw;
+  for (unsigned y = 0; y < 30; ++y) {
+    raw += '\0';
+    for (unsigned x = 0; x < 40; ++x) raw += static_cast<char>((x * 7 + y * 13) % 256);
+  }
+  return raw;
+}
+
+std::string zlibOf(const std::string& raw, int level = 6) {
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  std::string out(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+            static_cast<uLong>(raw.size()), level);
+  out.resize(size);
+  return out;
+}
+
+// The image data's edge cases, where the inflater the converter reads PNG
+// with and zlib differ: whole, damaged and cut streams, refused or read as
+// the library reads them.
+std::vector<BadImage> imageDataEdges() {
+  const std::string raw = pictureRows(), z = zlibOf(raw);
+  std::string badChecksum = z;
+  badChecksum.back() ^= 1;
+  // Every byte a literal of eight bits, but three of nine: an incomplete
+  // code, which ISA-L takes and zlib refuses.
+  BlockCodes incomplete{std::vector<int>(257, 8), {0}, std::vector<int>(19, 0)};
+  incomplete.literals[254] = incomplete.literals[255] = incomplete.literals[256] = 9;
+  incomplete.codeLengths[0] = 1, incomplete.codeLengths[8] = 2, incomplete.codeLengths[9] = 2;
+  DeflateBits bits;
+  dynamicBlock(bits, raw, incomplete);
+  const std::string png = "board.png";
+  return {
+      {"PngImageDataStored", png, bytes(pngOfStream(zlibOf(raw, 0))), ""},
+      {"PngImageDataWithBytesAfterItsStream", png, bytes(pngOfStream(z + "trailing")), ""},
+      {"PngImageDataWithABadChecksumInAnIdatOfItsOwn", png, bytes(pngOfStream(badChecksum, {z.size() - 4})), ""},
+      {"PngImageDataWithABadChecksum", png, bytes(pngOfStream(badChecksum)), kUnreadable},
+      {"PngImageDataEndingEarly", png, bytes(pngOfStream(zlibOf(raw.substr(0, raw.size() - 41)))), kUnreadable},
+      {"PngImageDataCutBeforeItsChecksum", png, bytes(pngOfStream(z.substr(0, z.size() - 4))), kUnreadable},
+      {"PngImageDataWithAPresetDictionary", png,
+       bytes(pngOfStream(zlibStreamWithHead(std::string("\x78\xbb\0\0\0\x01", 6), z.substr(2, z.size() - 6), raw))),
+       kUnreadable},
+      {"PngImageDataWithAnIncompleteCode", png, bytes(pngOfStream(zlibStream(bits.bytes(), raw))), kUnreadable},
+  };
 }
 
 std::vector<BadImage> otherBadFiles() {
@@ -156,6 +218,7 @@ std::string caseName(const ::testing::TestParamInfo<BadImage>& info) { return in
 
 INSTANTIATE_TEST_SUITE_P(Truncated, BadImages, ::testing::ValuesIn(truncatedFiles()), caseName);
 INSTANTIATE_TEST_SUITE_P(Other, BadImages, ::testing::ValuesIn(otherBadFiles()), caseName);
+INSTANTIATE_TEST_SUITE_P(ImageData, BadImages, ::testing::ValuesIn(imageDataEdges()), caseName);
 
 }  // namespace
 }  // namespace vemo::testing
