@@ -51,7 +51,14 @@ PngFeed::~PngFeed() = default;
 
 void PngFeed::read(png_structp png, png_bytep data, std::size_t size) {
   auto* feed = static_cast<PngFeed*>(png_get_io_ptr(png));
-  if (!feed->serve(data, size)) {
+  bool served = false;
+  try {
+    served = feed->serve(data, size);
+  } catch (const std::exception&) {
+    // No exception may pass through libpng (the check on this thread, where
+    // no thread could be had, takes memory for its reads).
+  }
+  if (!served) {
     feed->phase_ = Phase::kGivenUp;
     png_error(png, "Read error");
   }
