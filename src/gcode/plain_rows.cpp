@@ -18,7 +18,7 @@ constexpr std::size_t kRecordHead = 2;
 }  // namespace
 
 PlainRows::PlainRows(const BinaryRaster& raster, const Settings& settings, const ScanGeometry& geometry,
-                     const Banding& banding, ColumnTexts columns)
+                     const Banding& banding, ColumnTexts columns, bool forwardRowEnds)
     : raster_(raster),
       yCompensation_(settings.yCompensationLines),
       width_(raster.width()),
@@ -35,6 +35,7 @@ PlainRows::PlainRows(const BinaryRaster& raster, const Settings& settings, const
     rowEndText_.append("X").append(text, coordinateTextTo(text, geometry.rowEndRunEndMm(width_)));
     if (powerJoined_) rowEndText_.append(burnSuffix_);
   }
+  if (forwardRowEnds) rowEnds_.emplace(geometry, width_, false, powerJoined_ ? burnSuffix_ : "");
   sweepEnd_ = std::string("X").append(formatDouble(geometry.sweepEndMm(width_))).append(" S0\nG0 X0 Y");
 }
 
@@ -104,8 +105,13 @@ char* PlainRows::runsText(char* at, const RowRuns::Found& found, RowText* marks)
   if constexpr (kMarked) marks->addMarks(count);
   if (found.openAtRowEnd) {
     // Still burning at the row's end: closed there, uncompensated.
-    at = columns.start(at, changes[2 * found.pairs]);
-    at = copyText(at, rowEndText_);
+    const std::uint32_t start = changes[2 * found.pairs];
+    if (rowEnds_ && rowEnds_->goesBack(start)) {
+      at = copyText(copyText(at, rowEnds_->approach(start)), rowEnds_->burn(start));
+    } else {
+      at = columns.start(at, start);
+      at = copyText(at, rowEndText_);
+    }
     if constexpr (kMarked) {
       *marks->marks(1) = marks->offset(at);
       marks->addMarks(1);

@@ -1,13 +1,17 @@
 // The rows as the program has always swept them: every scanned row from X0
-// to the sweep end, left to right, then back to X0 on the row above.
+// to the sweep end, left to right, then back to X0 on the row above. With
+// VemoOptions.cfg (mirror, negative or passes), a run that only the row's
+// end closes is burned the way the row goes (see row_end_runs.h).
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "gcode/column_texts.h"
 #include "gcode/row_bands.h"
+#include "gcode/row_end_runs.h"
 #include "gcode/row_runs.h"
 #include "gcode/row_text.h"
 #include "gcode/scan_geometry.h"
@@ -19,9 +23,10 @@ namespace vemo {
 
 class PlainRows final : public BandWork {
  public:
-  // `columns`: the left-to-right table of the raster's columns.
+  // `columns`: the left-to-right table of the raster's columns;
+  // `forwardRowEnds`: runs closed by the row's end burned the way it goes.
   PlainRows(const BinaryRaster& raster, const Settings& settings, const ScanGeometry& geometry, const Banding& banding,
-            ColumnTexts columns);
+            ColumnTexts columns, bool forwardRowEnds);
 
   // Every scanned row once.
   void writePass(ProgramBuffer& out);
@@ -57,7 +62,8 @@ class PlainRows final : public BandWork {
   const std::size_t runRoom_;
   const Banding banding_;
   std::string rowEndText_;  // a run closed by the row's end
-  std::string sweepEnd_;    // from the sweep's end to the next row's "Y"
+  std::optional<RowEndRuns> rowEnds_;
+  std::string sweepEnd_;  // from the sweep's end to the next row's "Y"
   std::vector<Worker> workers_;
 
   // One row after the other: a row of the same runs as the one before it

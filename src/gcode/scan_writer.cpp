@@ -37,7 +37,8 @@ void writeMachineProgram(const BinaryRaster& raster, const Settings& settings, c
   std::optional<PlainRows> plain;
   std::optional<SweepRows> sweeps;
   if (options.plainRows())
-    plain.emplace(raster, settings, geometry, banding, std::move(tables.take(raster.width()).forward));
+    plain.emplace(raster, settings, geometry, banding, std::move(tables.take(raster.width()).forward),
+                  !options.asWithoutFile());
   else
     sweeps.emplace(raster, settings, options, geometry, banding, tables.take(raster.width()));
   for (int pass = 1; pass <= options.passes && !out.failed(); ++pass) {

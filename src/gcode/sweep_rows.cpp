@@ -43,6 +43,8 @@ SweepRows::SweepRows(const BinaryRaster& raster, const Settings& settings, const
       powerJoined_(burnSuffix_.size() <= kLongestJoinedPower),
       forward_(std::move(tables.forward)),
       reversed_(std::move(tables.reversed)),
+      forwardRowEnds_(geometry_, width_, false, powerJoined_ ? burnSuffix_ : ""),
+      reversedRowEnds_(reversedGeometry_, width_, true, powerJoined_ ? burnSuffix_ : ""),
       banding_(banding) {
   if (width_ > 0) {
     forwardRowEnd_ = std::string("X") + singleText(geometry_.rowEndRunEndMm(width_));
@@ -165,8 +167,12 @@ char* SweepRows::writeForward(char* at, const std::vector<Run>& written, RowText
     if (k > 0 && skipsGap(written[k - 1], run))
       at = writeSkip(at, static_cast<float>(geometry_.placed(endExact(written[k - 1]) + margin_)),
                      static_cast<float>(geometry_.placed(geometry_.runStartExact(run.start) - margin_)));
-    at = columns.start(at, run.start);
-    at = run.atRowEnd ? copyText(at, forwardRowEnd_) : columns.end(at, run.last);
+    if (run.atRowEnd && forwardRowEnds_.goesBack(run.start)) {
+      at = copyText(copyText(at, forwardRowEnds_.approach(run.start)), forwardRowEnds_.burn(run.start));
+    } else {
+      at = columns.start(at, run.start);
+      at = run.atRowEnd ? copyText(at, forwardRowEnd_) : columns.end(at, run.last);
+    }
     markPower(marks, at);
   }
   return at;
@@ -180,8 +186,12 @@ char* SweepRows::writeReversed(char* at, const std::vector<Run>& written, RowTex
       at = writeSkip(
           at, static_cast<float>(reversedGeometry_.placed(geometry_.runStartExact(written[k + 1].start) - margin_)),
           static_cast<float>(reversedGeometry_.placed(endExact(run) + margin_)));
-    at = run.atRowEnd ? copyText(at, reversedRowEnd_) : columns.end(at, run.last);
-    at = columns.start(at, run.start);
+    if (run.atRowEnd && reversedRowEnds_.goesBack(run.start)) {
+      at = copyText(copyText(at, reversedRowEnds_.approach(run.start)), reversedRowEnds_.burn(run.start));
+    } else {
+      at = run.atRowEnd ? copyText(at, reversedRowEnd_) : columns.end(at, run.last);
+      at = columns.start(at, run.start);
+    }
     markPower(marks, at);
   }
   return at;

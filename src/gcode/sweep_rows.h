@@ -10,6 +10,9 @@
 //   the overscan on both sides is crossed by a rapid move, from the
 //   overscan past the one run to the overscan before the next.
 //
+// A run that only the row's end closes is burned the way its row goes
+// (see row_end_runs.h).
+//
 // Each swept row begins with a rapid move to its start ("G0 X.. Y..")
 // instead of ending with one back to X0.
 #pragma once
@@ -22,6 +25,7 @@
 
 #include "gcode/column_texts.h"
 #include "gcode/row_bands.h"
+#include "gcode/row_end_runs.h"
 #include "gcode/row_runs.h"
 #include "gcode/row_text.h"
 #include "gcode/scan_geometry.h"
@@ -101,6 +105,7 @@ class SweepRows final : public BandWork {
   const bool powerJoined_;
   const ColumnTexts forward_;
   const std::optional<ColumnTexts> reversed_;
+  const RowEndRuns forwardRowEnds_, reversedRowEnds_;
   const Banding banding_;
   std::string forwardRowEnd_, reversedRowEnd_;
   std::vector<Run> written_;

@@ -95,9 +95,10 @@ INSTANTIATE_TEST_SUITE_P(
                       "G0 X0 Y0.3\nM5\nM9\nM2\n"},
         OptionExample{"Negative", testing::kEightByThree, testing::workedExampleSettings(),
                       [](Options& o) { o.negative = true; },
-                      // Dark pixels burned: the top row is one run to the row's end.
+                      // Dark pixels burned: the top row is one run to the row's end. The one-column run that
+                      // row 1's end closes is burned from 1.7 to 1.75, the way the row goes.
                       "G90\nG0 X0 Y0 F1200\nM4\nM8\nG1 X1.25 S0\nX1.35 S1000\nX2.8 S0\n"
-                      "G0 X0 Y0.1\nG1 X1.75 S0\nX1.7 S1000\nX2.8 S0\nG0 X0 Y0.2\nG1 X1.05 S0\n"
+                      "G0 X0 Y0.1\nG1 X1.7 S0\nX1.75 S1000\nX2.8 S0\nG0 X0 Y0.2\nG1 X1.05 S0\n"
                       "X1.7 S1000\nX2.8 S0\nG0 X0 Y0.3\nM5\nM9\nM2\n"},
         OptionExample{"Passes", testing::kEightByThree, testing::workedExampleSettings(),
                       [](Options& o) { o.passes = 2; },
@@ -115,13 +116,21 @@ INSTANTIATE_TEST_SUITE_P(
             "G90\nG0 X0 Y0 F1200\nM4\nM8\nG0 X0.4 Y0\nG1 X0.9 S0\nX1.2 S1000\n"
             "X2.3 S0\nX2.6 S1000\nX3.1 S0\nG0 X3.9 Y0.1\nG1 X3.4 S0\nX3.2 S1000\n"
             "X2.7 S0\nG0 X1.2\nG1 X0.7 S0\nX0.5 S1000\nX0 S0\nM5\nM9\nM2\n"},
-        OptionExample{
-            "MirrorNegativeYCompensationTwo", testing::kSixByFour, testing::workedExampleSettings(2),
-            [](Options& o) { o.mirror = Mirror::kX, o.negative = true; },
-            // Mirrored and inverted first, then the Y compensation: only the two outer columns are lit three rows deep.
-            "G90\nG0 X0 Y0.1 F1200\nM4\nM8\nG1 X1.55 S0\nX1.5 S1000\nX2.6 S0\n"
-            "G0 X0 Y0.2\nG1 X1.55 S0\nX1.5 S1000\nX2.6 S0\nG0 X0 Y0.3\nM5\n"
-            "M9\nM2\n"},
+        OptionExample{"MirrorNegativeYCompensationTwo", testing::kSixByFour, testing::workedExampleSettings(2),
+                      [](Options& o) { o.mirror = Mirror::kX, o.negative = true; },
+                      // Mirrored and inverted first, then the Y compensation: only the two outer columns are lit three
+                      // rows deep; the last one, closed by the row's end, is burned from 1.5 to 1.55.
+                      "G90\nG0 X0 Y0.1 F1200\nM4\nM8\nG1 X1.5 S0\nX1.55 S1000\nX2.6 S0\n"
+                      "G0 X0 Y0.2\nG1 X1.5 S0\nX1.55 S1000\nX2.6 S0\nG0 X0 Y0.3\nM5\n"
+                      "M9\nM2\n"},
+        OptionExample{"RowEndRunsTheWayTheRowsGo",
+                      {"00000001", "00111001"},
+                      testing::workedExampleSettings(),
+                      [](Options& o) { o.sweep = Sweep::kTrimmed, o.direction = Direction::kBoth; },
+                      // The last column's run starts at 1.75, past the row's end at 1.7: row 1 burns it from 1.7
+                      // to 1.75 left to right, row 0 from 1.75 to 1.7 right to left, never against its row.
+                      "G90\nG0 X0 Y0 F1200\nM4\nM8\nG0 X0.25 Y0\nG1 X1.25 S0\nX1.35 S1000\nX1.7 S0\n"
+                      "X1.75 S1000\nX2.7 S0\nG0 X2.7 Y0.1\nG1 X1.75 S0\nX1.7 S1000\nX0.75 S0\nM5\nM9\nM2\n"},
         OptionExample{"TrimmedBothWaysTwoPasses", testing::kEightByThree, testing::workedExampleSettings(),
                       [](Options& o) { o.sweep = Sweep::kTrimmed, o.direction = Direction::kBoth, o.passes = 2; },
                       // Each pass starts left to right at its first swept row.

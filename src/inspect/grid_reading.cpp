@@ -35,10 +35,16 @@ ColumnSpan GridReading::burnedColumns(double fromXMm, double toXMm, bool reverse
     fromXMm = start;
     toXMm = end;
   }
+  long double rowEndMm = originMm + static_cast<long double>(width - 1) * pitchMm;
+  auto atRowEnd = [&](double xMm) { return width > 0 && std::fabs(xMm + kHalfThousandth - rowEndMm) <= 0.0006L; };
+  // A run closed by the row's end whose start lies past it, burned the way
+  // the row goes: from the row's end to its start, which lies no further
+  // on than half the compensation.
+  if (atRowEnd(fromXMm) && toXMm > fromXMm && toXMm - halfBeamMm <= rowEndMm + 0.0006L)
+    return {nearest(static_cast<long double>(toXMm) - halfBeamMm - originMm, pitchMm), width - 1};
   std::int64_t first = nearest(static_cast<long double>(fromXMm) - halfBeamMm - originMm, pitchMm);
   std::int64_t last;
-  long double rowEndMm = originMm + static_cast<long double>(width - 1) * pitchMm;
-  if (width > 0 && std::fabs(toXMm + kHalfThousandth - rowEndMm) <= 0.0006L) {
+  if (atRowEnd(toXMm)) {
     last = width - 1;
   } else {
     last = nearest(static_cast<long double>(toXMm) + halfBeamMm - originMm, pitchMm);

@@ -10,8 +10,11 @@
 // is pulled back, and its end pushed on, by half the X compensation, the
 // amount the converter pulled them in. A move that ends where the row's
 // last column stands is a run closed by the row's end, which takes no
-// compensation there. A row swept right to left burns its runs from their
-// ends to their starts, every X moved on by the reverse offset.
+// compensation there; one whose start lies past the row's end (a run of
+// the last column, pulled in at its start) may also be burned the way the
+// row goes, from the row's end to its start. A row swept right to left
+// burns its runs from their ends to their starts, every X moved on by the
+// reverse offset.
 #pragma once
 
 #include <cstdint>

@@ -34,11 +34,21 @@ TEST(GridReading, WorkedExampleRuns) {
   EXPECT_EQ(reading.burnedColumns(1.55, 1.7).last, 8);
 }
 
-// The lone last column: the run starts past its end, and burns backwards.
+// The lone last column: the run starts past its end, and burns backwards,
+// or (with options) from the row's end on to its start; right to left too,
+// with the reverse offset.
 TEST(GridReading, RunBackwardsAtTheRowsEnd) {
-  ColumnSpan span = GridReading::fromSettings(settingsOf(254, 1, 0.1f), 4).burnedColumns(1.35, 1.3);
-  EXPECT_EQ(span.first, 3);
-  EXPECT_EQ(span.last, 3);
+  GridReading reading = GridReading::fromSettings(settingsOf(254, 1, 0.1f), 4);
+  reading.reverseOffsetMm = 0.05;
+  struct Case {
+    double from, to;
+    bool reversed;
+  };
+  for (Case c : {Case{1.35, 1.3, false}, Case{1.3, 1.35, false}, Case{1.35, 1.4, true}, Case{1.4, 1.35, true}}) {
+    ColumnSpan span = reading.burnedColumns(c.from, c.to, c.reversed);
+    EXPECT_EQ(span.first, 3) << c.from << " " << c.to;
+    EXPECT_EQ(span.last, 3) << c.from << " " << c.to;
+  }
 }
 
 // The stored pitch at 1270 dpi lies below 0.02: Y0.019 is the row above Y 0.
@@ -61,9 +71,15 @@ TEST(GridReading, ReadsBackEveryRunTheConverterWrites) {
     ScanGeometry geometry{pixelPitchMm(s.dpi), s.overscan, s.compensation};
     for (std::int64_t first = 0; first < width; ++first) {
       double start = asWritten(geometry.runStartMm(first));
-      ColumnSpan toRowEnd = reading.burnedColumns(start, asWritten(geometry.rowEndRunEndMm(width)));
+      const double rowEnd = asWritten(geometry.rowEndRunEndMm(width));
+      ColumnSpan toRowEnd = reading.burnedColumns(start, rowEnd);
       EXPECT_EQ(toRowEnd.first, first) << s.dpi << " " << s.compensation;
       EXPECT_EQ(toRowEnd.last, width - 1) << s.dpi << " " << s.compensation;
+      if (start > rowEnd) {
+        ColumnSpan forward = reading.burnedColumns(rowEnd, start);
+        EXPECT_EQ(forward.first, first) << s.dpi << " " << s.compensation;
+        EXPECT_EQ(forward.last, width - 1) << s.dpi << " " << s.compensation;
+      }
       for (std::int64_t last = first + 1; last < width - 1; ++last) {
         ColumnSpan span = reading.burnedColumns(start, asWritten(geometry.runEndMm(last)));
         ASSERT_EQ(span.first, first) << s.dpi << " " << s.compensation << " " << last;

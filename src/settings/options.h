@@ -65,6 +65,8 @@ struct Options {
   // Whether the rows are written as always: every row swept in full from
   // X0, one way, without skips (mirror, negative and passes aside).
   bool plainRows() const { return sweep == Sweep::kFull && direction == Direction::kOneWay && !skipBlankMm; }
+  // Whether the program is the one of a run without the file.
+  bool asWithoutFile() const { return plainRows() && mirror == Mirror::kNone && !negative && passes == 1; }
 };
 
 inline constexpr const char* kOptionsFileName = "VemoOptions.cfg";

@@ -13,11 +13,25 @@ namespace {
 
 long double snap(long double v) { return std::floor(v * 1000) / 1000; }
 
-// One written run of a row: its ends before and after they are cut down.
+// One written run of a row: its ends before and after they are cut down,
+// and whether the row's end closes it.
 struct Run {
   long double startExact, endExact;
   float start, end;
+  bool atRowEnd = false;
 };
+
+// The burning move of a run from `from` to `to`, its move at power 0
+// before it.
+std::string runText(const std::string& from, const std::string& to, const Settings& s) {
+  return "X" + from + " S0\nX" + to + " " + s.powerCommand + "\n";
+}
+
+// A run closed by the row's end that starts past it, written the way the
+// row goes (only with options).
+bool goesBack(const Run& run, long double placedStart, long double placedEnd) {
+  return run.atRowEnd && static_cast<float>(placedStart) > static_cast<float>(placedEnd);
+}
 
 // The pixel query on the board as the options turn it: mirrored, negative.
 struct Board {
@@ -71,7 +85,7 @@ std::vector<Run> runsOfRow(const Board& board, const Settings& s, float pitch, s
   }
   if (laserOn) {
     const long double endExact = (W - 1) * static_cast<long double>(pitch) + over;
-    runs.push_back({startExact, endExact, runStart, static_cast<float>(snap(endExact))});
+    runs.push_back({startExact, endExact, runStart, static_cast<float>(snap(endExact)), true});
   }
   return runs;
 }
@@ -81,11 +95,13 @@ std::string single(long double placed) { return formatSingle(static_cast<float>(
 // A row as it has always been written: from X0 to the sweep end, then the
 // rapid move to X0 of the row above.
 void plainRow(std::string& out, const std::vector<Run>& runs, const Settings& s, long double sweepEnd, std::int32_t H,
-              std::int32_t y, float pitch) {
+              std::int32_t y, float pitch, bool forwardRowEnds) {
   out += "G1 ";
   for (const Run& run : runs) {
-    out += std::string("X") + formatSingle(run.start) + " S0\n";
-    out += std::string("X") + formatSingle(run.end) + " " + s.powerCommand + "\n";
+    if (forwardRowEnds && goesBack(run, run.start, run.end))
+      out += runText(formatSingle(run.end), formatSingle(run.start), s);
+    else
+      out += runText(formatSingle(run.start), formatSingle(run.end), s);
   }
   out += std::string("X") + formatDouble(static_cast<double>(snap(sweepEnd))) + " S0\n";
   out +=
@@ -118,8 +134,10 @@ void optionRow(std::string& out, const std::vector<Run>& runs, const Settings& s
       if (k > 0 && skipped(runs[k - 1], runs[k]))
         out += std::string("X") + single(place(runs[k - 1].endExact + margin)) + " S0\nG0 X" +
                single(place(runs[k].startExact - margin)) + "\nG1 ";
-      out += std::string("X") + formatSingle(runs[k].start) + " S0\n";
-      out += std::string("X") + formatSingle(runs[k].end) + " " + s.powerCommand + "\n";
+      if (goesBack(runs[k], runs[k].start, runs[k].end))
+        out += runText(formatSingle(runs[k].end), formatSingle(runs[k].start), s);
+      else
+        out += runText(formatSingle(runs[k].start), formatSingle(runs[k].end), s);
     }
     out += std::string("X") + rightText + " S0\n";
     return;
@@ -128,8 +146,11 @@ void optionRow(std::string& out, const std::vector<Run>& runs, const Settings& s
     if (k + 1 < runs.size() && skipped(runs[k], runs[k + 1]))
       out += std::string("X") + single(place(runs[k + 1].startExact - margin)) + " S0\nG0 X" +
              single(place(runs[k].endExact + margin)) + "\nG1 ";
-    out += std::string("X") + single(place(runs[k].endExact)) + " S0\n";
-    out += std::string("X") + single(place(runs[k].startExact)) + " " + s.powerCommand + "\n";
+    const long double start = place(runs[k].startExact), end = place(runs[k].endExact);
+    if (goesBack(runs[k], start, end))
+      out += runText(single(start), single(end), s);
+    else
+      out += runText(single(end), single(start), s);
   }
   out += std::string("X") + leftText + " S0\n";
 }
@@ -143,6 +164,7 @@ std::string referenceProgram(const BinaryRaster& raster, const Settings& s, cons
   const std::int8_t yc = s.yCompensationLines;
   const long double sweepEnd = 2 * static_cast<long double>(s.overscanMm) + W * static_cast<long double>(pitch);
   const bool plain = o.sweep == Sweep::kFull && o.direction == Direction::kOneWay && !o.skipBlankMm;
+  const bool asWithoutOptions = plain && o.mirror == Mirror::kNone && !o.negative && o.passes == 1;
   const Board board{raster, o};
 
   std::string out = "G90\n";
@@ -164,7 +186,7 @@ std::string referenceProgram(const BinaryRaster& raster, const Settings& s, cons
     for (std::int32_t y = first; y >= last; --y) {
       const std::vector<Run> runs = runsOfRow(board, s, pitch, y, here, above, below);
       if (plain) {
-        plainRow(out, runs, s, sweepEnd, H, y, pitch);
+        plainRow(out, runs, s, sweepEnd, H, y, pitch, !asWithoutOptions);
         continue;
       }
       if (o.sweep == Sweep::kTrimmed && runs.empty()) continue;
