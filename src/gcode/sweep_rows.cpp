@@ -10,8 +10,8 @@
 namespace vemo {
 namespace {
 
-// Room for the texts a skipped span adds: "X.. S0\nG0 X..\nG1 ".
-constexpr std::size_t kSkipRoom = 2 * (1 + kMaxNumberText) + 16;
+// Room for the words a skipped span adds: "G0 " and "G1 ".
+constexpr std::size_t kSkipRoom = 6;
 // Room for the end of a row: "X.. S0\n".
 constexpr std::size_t kRowEndRoom = 1 + kMaxNumberText + 8;
 // Room for a row's rapid move to its start: "G0 X.. Y..\n".
@@ -105,15 +105,7 @@ bool SweepRows::skipsGap(const Run& before, const Run& after) const {
   if (!options_.skipBlankMm) return false;
   const long double startMm = geometry_.runStartMm(after.start);
   const long double endMm = geometry_.runEndMm(before.last);
-  return startMm - endMm > static_cast<long double>(*options_.skipBlankMm) + 2 * margin_;
-}
-
-char* SweepRows::writeSkip(char* at, float fromMm, float toMm) {
-  *at++ = 'X';
-  at = coordinateTextTo(at, fromMm);
-  at = copyText(at, " S0\nG0 X");
-  at = coordinateTextTo(at, toMm);
-  return copyText(at, "\nG1 ");
+  return startMm - endMm > static_cast<long double>(*options_.skipBlankMm);
 }
 
 void SweepRows::markPower(RowText* marks, char* at) const {
@@ -160,17 +152,21 @@ char* SweepRows::writeRow(char* at, const std::vector<Run>& written, bool revers
   return copyText(at, " S0\n");
 }
 
+// A run's two moves: to where it starts burning at power 0, rapidly when
+// a skipped span lies before it, then the burning move at the feed.
 char* SweepRows::writeForward(char* at, const std::vector<Run>& written, RowText* marks) const {
   const ColumnTexts::View columns = forward_.view();
   for (std::size_t k = 0; k < written.size(); ++k) {
     const Run& run = written[k];
-    if (k > 0 && skipsGap(written[k - 1], run))
-      at = writeSkip(at, static_cast<float>(geometry_.placed(endExact(written[k - 1]) + margin_)),
-                     static_cast<float>(geometry_.placed(geometry_.runStartExact(run.start) - margin_)));
+    const bool skip = k > 0 && skipsGap(written[k - 1], run);
+    if (skip) at = copyText(at, "G0 ");
     if (run.atRowEnd && forwardRowEnds_.goesBack(run.start)) {
-      at = copyText(copyText(at, forwardRowEnds_.approach(run.start)), forwardRowEnds_.burn(run.start));
+      at = copyText(at, forwardRowEnds_.approach(run.start));
+      if (skip) at = copyText(at, "G1 ");
+      at = copyText(at, forwardRowEnds_.burn(run.start));
     } else {
       at = columns.start(at, run.start);
+      if (skip) at = copyText(at, "G1 ");
       at = run.atRowEnd ? copyText(at, forwardRowEnd_) : columns.end(at, run.last);
     }
     markPower(marks, at);
@@ -182,14 +178,15 @@ char* SweepRows::writeReversed(char* at, const std::vector<Run>& written, RowTex
   const ColumnTexts::View columns = reversed_->view();
   for (std::size_t k = written.size(); k-- > 0;) {
     const Run& run = written[k];
-    if (k + 1 < written.size() && skipsGap(run, written[k + 1]))
-      at = writeSkip(
-          at, static_cast<float>(reversedGeometry_.placed(geometry_.runStartExact(written[k + 1].start) - margin_)),
-          static_cast<float>(reversedGeometry_.placed(endExact(run) + margin_)));
+    const bool skip = k + 1 < written.size() && skipsGap(run, written[k + 1]);
+    if (skip) at = copyText(at, "G0 ");
     if (run.atRowEnd && reversedRowEnds_.goesBack(run.start)) {
-      at = copyText(copyText(at, reversedRowEnds_.approach(run.start)), reversedRowEnds_.burn(run.start));
+      at = copyText(at, reversedRowEnds_.approach(run.start));
+      if (skip) at = copyText(at, "G1 ");
+      at = copyText(at, reversedRowEnds_.burn(run.start));
     } else {
       at = run.atRowEnd ? copyText(at, reversedRowEnd_) : columns.end(at, run.last);
+      if (skip) at = copyText(at, "G1 ");
       at = columns.start(at, run.start);
     }
     markPower(marks, at);

@@ -6,9 +6,12 @@
 // - both ways: every other swept row goes right to left, with the same runs
 //   (the same compensation, the same short-run filter), every X moved by
 //   the reverse offset;
-// - skip blank: a blank span between two runs longer than the setting plus
-//   the overscan on both sides is crossed by a rapid move, from the
-//   overscan past the one run to the overscan before the next.
+// - skip blank: a blank span between two runs longer than the setting is
+//   crossed by a rapid move straight to the next run's start ("G0 X.. S0",
+//   then "G1 " before its burning move). On a straight line a controller
+//   of Grbl's kind slows the rapid move to the feed just as it ends, so
+//   the head is at the feed over the run without any overscan before it,
+//   and no line is added.
 //
 // A run that only the row's end closes is burned the way its row goes
 // (see row_end_runs.h).
@@ -84,9 +87,6 @@ class SweepRows final : public BandWork {
   char* writeRow(char* at, const std::vector<Run>& written, bool reversed, const Ends& ends, RowText* marks) const;
   char* writeForward(char* at, const std::vector<Run>& written, RowText* marks) const;
   char* writeReversed(char* at, const std::vector<Run>& written, RowText* marks) const;
-  // The rapid crossing of a blank span: to `fromMm` at the feed, rapidly
-  // to `toMm`, and on at the feed.
-  static char* writeSkip(char* at, float fromMm, float toMm);
   // The rapid move to a row's start, at the row's Y.
   char* writeRapid(char* at, std::string_view startX, std::int64_t y) const;
   bool skipsGap(const Run& before, const Run& after) const;

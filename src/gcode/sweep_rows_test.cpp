@@ -74,13 +74,12 @@ INSTANTIATE_TEST_SUITE_P(
                       "G90\nG0 X0 Y0 F1200\nM4\nM8\nG0 X0 Y0\nG1 X1.55 S0\nX1.7 S1000\n"
                       "X2.8 S0\nG0 X2.85 Y0.1\nG1 X1.3 S0\nX1.2 S1000\nX0.05 S0\nG0 X0 Y0.2\n"
                       "G1 X2.8 S0\nM5\nM9\nM2\n"},
-        OptionExample{"SkipBlank", skipRows(), skipSettings(), [](Options& o) { o.skipBlankMm = 1.0f; },
-                      // Row 1's gap of 2.5 mm is more than 1 mm and twice the 0.5 mm overscan: crossed rapidly from 1.2
-                      // to 2.7; row 2's gap of 1.1 mm is not.
+        OptionExample{"SkipBlank", skipRows(), skipSettings(), [](Options& o) { o.skipBlankMm = 2.0f; },
+                      // Row 1's gap of 2.5 mm is more than 2 mm: crossed rapidly, straight from the end of one run
+                      // at 0.7 to the start of the next at 3.2; row 2's gap of 1.1 mm is not.
                       "G90\nG0 X0 Y0 F1200\nM4\nM8\nG0 X0 Y0\nG1 X0.9 S0\nX1.2 S1000\n"
                       "X2.3 S0\nX2.6 S1000\nX4 S0\nG0 X0 Y0.1\nG1 X0.5 S0\nX0.7 S1000\n"
-                      "X1.2 S0\nG0 X2.7\nG1 X3.2 S0\nX3.4 S1000\nX4 S0\nG0 X0 Y0.2\n"
-                      "G1 X4 S0\nM5\nM9\nM2\n"},
+                      "G0 X3.2 S0\nG1 X3.4 S1000\nX4 S0\nG0 X0 Y0.2\nG1 X4 S0\nM5\nM9\nM2\n"},
         OptionExample{"MirrorX", testing::kEightByThree, testing::workedExampleSettings(),
                       [](Options& o) { o.mirror = Mirror::kX; },
                       // Each row left to right reversed before the scan.
@@ -110,12 +109,12 @@ INSTANTIATE_TEST_SUITE_P(
                       "G0 X0 Y0.2\nG1 X2.8 S0\nG0 X0 Y0.3\nM5\nM9\nM2\n"},
         OptionExample{
             "TrimmedBothWaysSkipBlank", skipRows(), skipSettings(),
-            [](Options& o) { o.sweep = Sweep::kTrimmed, o.direction = Direction::kBoth, o.skipBlankMm = 1.0f; },
-            // The right-to-left row crosses its gap rapidly from 2.7 to 1.2 and ends one overscan before its first run
+            [](Options& o) { o.sweep = Sweep::kTrimmed, o.direction = Direction::kBoth, o.skipBlankMm = 2.0f; },
+            // The right-to-left row crosses its gap rapidly from 3.2 to 0.7 and ends one overscan before its first run
             // (at 0, the full sweep's start).
             "G90\nG0 X0 Y0 F1200\nM4\nM8\nG0 X0.4 Y0\nG1 X0.9 S0\nX1.2 S1000\n"
             "X2.3 S0\nX2.6 S1000\nX3.1 S0\nG0 X3.9 Y0.1\nG1 X3.4 S0\nX3.2 S1000\n"
-            "X2.7 S0\nG0 X1.2\nG1 X0.7 S0\nX0.5 S1000\nX0 S0\nM5\nM9\nM2\n"},
+            "G0 X0.7 S0\nG1 X0.5 S1000\nX0 S0\nM5\nM9\nM2\n"},
         OptionExample{"MirrorNegativeYCompensationTwo", testing::kSixByFour, testing::workedExampleSettings(2),
                       [](Options& o) { o.mirror = Mirror::kX, o.negative = true; },
                       // Mirrored and inverted first, then the Y compensation: only the two outer columns are lit three

@@ -149,11 +149,14 @@ void ProgramReader::rapid(std::string_view text, bool header) {
   std::string_view xWord = firstWord(rest);
   if (!xWord.starts_with("X")) fail("expected an X word after G0, found " + quoted(xWord));
   double x = number(xWord);
-  if (xWord.size() == rest.size()) {
+  // Along the row, across a blank span: with the laser set off, or (as
+  // older programs have it) without.
+  const bool laserOff = !header && rest.substr(xWord.size()) == " S0";
+  if (xWord.size() == rest.size() || laserOff) {
     if (header) fail("expected a Y word after " + quoted(xWord));
     rapidMode_ = true;
     alongRow_ = true;
-    emit(Motion::Source::kRapid, x, y_, -1, nullptr);
+    emit(Motion::Source::kRapid, x, y_, -1, laserOff ? &kOff_ : nullptr);
     return;
   }
   rest.remove_prefix(xWord.size() + 1);

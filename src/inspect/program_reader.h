@@ -13,7 +13,8 @@
 //     G1 X<number> <text>                   a feed move; G1 stays in force
 //     X<number> <text>                      a move in the motion mode in force
 //     G0 X<number> Y<number>                a rapid move; G0 stays in force
-//     G0 X<number>                          a rapid move along the row (a blank span crossed)
+//     G0 X<number> S0                       a rapid move along the row (a blank span crossed)
+//     G0 X<number>                          the same in programs of earlier versions
 //     (<comment>)                           such as "(pass 2 of 3)"
 //   M5
 //   M9

@@ -89,6 +89,23 @@ TEST(ProgramReader, KeepsTheMotionModeInForce) {
             "10 move rapid 0,0.1>1,0.1 power 0 text \"S1000\"\n");
 }
 
+// A blank span crossed rapidly along the row: with the laser set off, as
+// the converter writes it, or without, as earlier versions did.
+TEST(ProgramReader, ReadsRapidMovesAlongTheRow) {
+  MotionLog log;
+  testing::readProgramText(
+      kHeader + "G0 X0.5 Y0\nG1 X1 S0\nX2 S1000\nG0 X5 S0\nG1 X6 S1000\nG0 X8\nG1 X9 S0\n" + kTrailer, {&log});
+  EXPECT_EQ(log.log,
+            "2 G0 rapid 0,0>0,0 power -1 text \"F1200\"\n"
+            "5 G0 rapid 0,0>0.5,0 power -1 text -\n"
+            "6 move feed row 0.5,0>1,0 power -1 text \"S0\"\n"
+            "7 move feed 1,0>2,0 power 0 text \"S1000\"\n"
+            "8 G0 rapid 2,0>5,0 power -1 text \"S0\"\n"
+            "9 move feed 5,0>6,0 power 0 text \"S1000\"\n"
+            "10 G0 rapid 6,0>8,0 power -1 text -\n"
+            "11 move feed 8,0>9,0 power -1 text \"S0\"\n");
+}
+
 // A line of 80 characters and its line feed overflow an 80-byte buffer.
 // G21 right after G90 and comment lines before the first move: what a
 // program of units = mm and header = yes says of itself.
@@ -141,6 +158,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadProgram{"UnknownMotion", kHeader + "G2 X1 Y1\n" + kTrailer, "line 5: unknown word \"G2\""},
         BadProgram{"UnknownWordAfterRapid", kHeader + "G0 X0 Y0.1 F1200\n" + kTrailer,
                    "line 5: unknown word \"F1200\" after \"Y0.1\""},
+        // Along the row only the laser set off may follow the X word.
+        BadProgram{"BurningRapidAlongTheRow", kHeader + "G0 X5 S800\n" + kTrailer,
+                   "line 5: expected a Y word after \"X5\", found \"S800\""},
         BadProgram{"YWordOnAMove", kHeader + "G1 Y3 S0\n" + kTrailer,
                    "line 5: expected an X word after G1, found \"Y3\""},
         BadProgram{"BareG1", kHeader + "G1\n" + kTrailer, "line 5: unknown word \"G1\""},

@@ -22,9 +22,9 @@ struct Run {
 };
 
 // The burning move of a run from `from` to `to`, its move at power 0
-// before it.
-std::string runText(const std::string& from, const std::string& to, const Settings& s) {
-  return "X" + from + " S0\nX" + to + " " + s.powerCommand + "\n";
+// before it: rapid, across a skipped span.
+std::string runText(const std::string& from, const std::string& to, const Settings& s, bool rapid = false) {
+  return (rapid ? "G0 X" : "X") + from + " S0\n" + (rapid ? "G1 X" : "X") + to + " " + s.powerCommand + "\n";
 }
 
 // A run closed by the row's end that starts past it, written the way the
@@ -126,31 +126,27 @@ void optionRow(std::string& out, const std::vector<Run>& runs, const Settings& s
   }
   auto skipped = [&](const Run& before, const Run& after) {
     return o.skipBlankMm && static_cast<long double>(after.start) - static_cast<long double>(before.end) >
-                                static_cast<long double>(*o.skipBlankMm) + 2 * margin;
+                                static_cast<long double>(*o.skipBlankMm);
   };
   out += "G0 X" + (reversed ? rightText : leftText) + " Y" + y + "\nG1 ";
   if (!reversed) {
     for (std::size_t k = 0; k < runs.size(); ++k) {
-      if (k > 0 && skipped(runs[k - 1], runs[k]))
-        out += std::string("X") + single(place(runs[k - 1].endExact + margin)) + " S0\nG0 X" +
-               single(place(runs[k].startExact - margin)) + "\nG1 ";
+      const bool rapid = k > 0 && skipped(runs[k - 1], runs[k]);
       if (goesBack(runs[k], runs[k].start, runs[k].end))
-        out += runText(formatSingle(runs[k].end), formatSingle(runs[k].start), s);
+        out += runText(formatSingle(runs[k].end), formatSingle(runs[k].start), s, rapid);
       else
-        out += runText(formatSingle(runs[k].start), formatSingle(runs[k].end), s);
+        out += runText(formatSingle(runs[k].start), formatSingle(runs[k].end), s, rapid);
     }
     out += std::string("X") + rightText + " S0\n";
     return;
   }
   for (std::size_t k = runs.size(); k-- > 0;) {
-    if (k + 1 < runs.size() && skipped(runs[k], runs[k + 1]))
-      out += std::string("X") + single(place(runs[k + 1].startExact - margin)) + " S0\nG0 X" +
-             single(place(runs[k].endExact + margin)) + "\nG1 ";
+    const bool rapid = k + 1 < runs.size() && skipped(runs[k], runs[k + 1]);
     const long double start = place(runs[k].startExact), end = place(runs[k].endExact);
     if (goesBack(runs[k], start, end))
-      out += runText(single(start), single(end), s);
+      out += runText(single(start), single(end), s, rapid);
     else
-      out += runText(single(end), single(start), s);
+      out += runText(single(end), single(start), s, rapid);
   }
   out += std::string("X") + leftText + " S0\n";
 }
