@@ -64,16 +64,44 @@ TEST(InspectEndToEnd, WorkedExamplePasses) {
   EXPECT_EQ(std::filesystem::last_write_time(dir / "example.nc"), modified);
 }
 
-TEST(InspectEndToEnd, AStatedAccelerationAndRapidRate) {
+// The machine's figures from a "$$" listing saved from a sender's console,
+// the command line's rates in place of its own, and where they came from.
+// (Grbl 1.1 on the listed machine: 0.794 s; with the idle lock 0.819 s.)
+TEST(InspectEndToEnd, TheMachineTheJobTimeIsFor) {
   ScratchDir dir;
   convertWorkedExample(dir);
-  // 1000 mm/s^2: ramps of 0.02 s; rapid moves at 100 mm/s never reach their speed: 2 sqrt(2.8018 / 1000) each.
-  RunResult r = testing::runInspect(dir.path(), {"--accel", "1000", "--rapid=6000", "example.nc"});
-  EXPECT_NE(r.out.find("Job time            0.8 s (feed 1200 mm/min, rapid moves 6000 mm/min, acceleration 1000 "
-                       "mm/s^2)\n"),
-            std::string::npos)
-      << r.out;
-  EXPECT_EQ(r.status, 0);
+  writeFile(dir / "grbl.txt",
+            "> $$\n$1=255\n$11=0.010\n$32=1\n$100=80.000\n$101=80.000\n$110=3000.000\n$111=3000.000\n"
+            "$120=1000.000\n$121=1000.000\nok\n");
+  writeFile(dir / "partial.txt", "$110=3000\n$111=3000\nok\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string lines;  // from "Machine" to "Job time"
+  };
+  for (const Case& c : {
+           Case{{"--machine", "grbl.txt", "example.nc"},
+                "Machine             grbl.txt: rapid 3000 mm/min, acceleration 1000 mm/s^2\n"
+                "                    junction deviation 0.01 mm, 80 steps/mm, laser mode, motors kept on without an "
+                "idle "
+                "lock\n"
+                "Job time            0.8 s (feed 1200 mm/min, as Grbl 1.1 plans it)\n"},
+           Case{{"--machine=partial.txt", "--rapid", "6000", "example.nc"},
+                "Machine             partial.txt, with --rapid: rapid 6000 mm/min, acceleration 500 mm/s^2\n"
+                "                    junction deviation 0.01 mm, 80 steps/mm, laser mode, idle lock 25 ms\n"
+                "                    assumed for $1 $11 $32 $100 $101 $120 $121, which it does not list\n"
+                "Job time            1.0 s (feed 1200 mm/min, as Grbl 1.1 plans it)\n"},
+           Case{{"--accel", "1000", "--rapid=3000", "example.nc"},
+                "Machine             assumed (no --machine), with --rapid and --accel: rapid 3000 mm/min, acceleration "
+                "1000 mm/s^2\n"
+                "                    junction deviation 0.01 mm, 80 steps/mm, laser mode, idle lock 25 ms\n"
+                "Job time            0.8 s (feed 1200 mm/min, as Grbl 1.1 plans it)\n"},
+       }) {
+    RunResult r = testing::runInspect(dir.path(), c.args);
+    const std::size_t from = r.out.find("Machine"), to = r.out.find("Settings");
+    ASSERT_NE(from, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.substr(from, to - from), c.lines);
+    EXPECT_EQ(r.status, 0);
+  }
 }
 
 // Without IMAGE the settings of the working folder are used for the margins
@@ -251,7 +279,8 @@ struct Failure {
 class InspectFailures : public ::testing::TestWithParam<Failure> {};
 
 const std::string kUsage =
-    "usage: vemo-inspect [--accel MM_PER_S2] [--rapid MM_PER_MIN] [--frame] [--frame-power TEXT] PROGRAM.nc [IMAGE]\n"
+    "usage: vemo-inspect [--machine FILE] [--accel MM_PER_S2] [--rapid MM_PER_MIN] [--frame] [--frame-power TEXT]\n"
+    "                    PROGRAM.nc [IMAGE]\n"
     "       vemo-inspect --help | --version\n"
     "vemo-inspect " VEMO_VERSION ": what a program of vemo burns, and whether it burns what IMAGE shows\n";
 
@@ -265,6 +294,7 @@ TEST_P(InspectFailures, StopWithAMessageAndStatus) {
   writeFile(dir / "empty.nc", "");
   writeFile(dir / "notes.txt", "not a picture\n");
   writeFile(dir / "broken.png", "\x89PNG\r\n\x1a\n broken");
+  writeFile(dir / "bad.txt", "$110=6000\n$120=0\n");
   std::filesystem::create_directory(dir / "folder.nc");
   RunResult r = testing::runInspect(dir.path(), f.args);
   EXPECT_EQ(r.err, f.err);
@@ -286,6 +316,27 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"RapidRateZero",
                 {"--rapid=0", "example.nc"},
                 "vemo-inspect: --rapid needs a positive number, not \"0\"\n" + kUsage,
+                2},
+        Failure{"MachineWithoutName",
+                {"--machine=", "example.nc"},
+                "vemo-inspect: --machine needs a file name\n" + kUsage,
+                2},
+        Failure{"MachineMissing",
+                {"--machine", "missing.txt", "example.nc"},
+                "vemo-inspect: cannot open missing.txt: No such file or directory\n",
+                2},
+        Failure{"MachineIsAFolder",
+                {"--machine", "folder.nc", "example.nc"},
+                "vemo-inspect: cannot read folder.nc: it is a folder\n",
+                2},
+        Failure{"MachineListsNoSetting",
+                {"--machine", "example.nc", "example.nc"},
+                "vemo-inspect: example.nc: lists none of the settings the job time takes ($1 $11 $32 $100 $101 $110 "
+                "$111 $120 $121): not a listing of \"$$\"\n",
+                2},
+        Failure{"MachineWithABadValue",
+                {"--machine", "bad.txt", "example.nc"},
+                "vemo-inspect: bad.txt: line 2: $120 must be a number of mm/s^2 above 0, not \"0\"\n",
                 2},
         Failure{
             "MissingProgram", {"missing.nc"}, "vemo-inspect: cannot open missing.nc: No such file or directory\n", 2},
@@ -461,17 +512,22 @@ TEST(InspectEndToEnd, TheReadmeShowsTheExampleBoard) {
   EXPECT_EQ(pixels(dir / "board.preview.png"), pixels(std::string(VEMO_SOURCE_DIR) + "/docs/board-preview.png"));
 }
 
-// Real boards, where the folder of board images (VEMO_BOARD_IMAGES) is at hand.
+// Real boards, where the folder of board images (VEMO_BOARD_IMAGES) is at
+// hand: the check passes, and the job time lies within 0.5 % of what Grbl
+// 1.1 itself, built as a host program, took over the same program on the
+// assumed machine (overscan 3 mm, X compensation 0.08, M4, S800, F2400).
 TEST(InspectEndToEnd, BenchmarkBoards) {
   const std::string bench = std::string(VEMO_BOARD_IMAGES) + "/";
   struct Board {
     const char* name;
     const char* dpi;
     int yCompensation;
+    double firmwareSeconds;
   };
   bool any = false;
-  for (Board b : {Board{"ekf2_l1_600_invpal.png", "600", 1}, Board{"protel_top_600_grey.png", "600", 2},
-                  Board{"kicad_video_1200_bw.png", "1200", 0}}) {
+  for (Board b :
+       {Board{"ekf2_l1_600_invpal.png", "600", 1, 24093.295}, Board{"protel_top_600_grey.png", "600", 2, 16944.357},
+        Board{"kicad_video_1200_bw.png", "1200", 0, 55639.610}}) {
     if (!vemo::testing::fileExists(bench + b.name)) continue;
     any = true;
     ScratchDir dir;
@@ -481,6 +537,7 @@ TEST(InspectEndToEnd, BenchmarkBoards) {
     std::string program = std::string(b.name).substr(0, std::string(b.name).size() - 4) + ".nc";
     RunResult r = testing::runInspect(dir.path(), {program, b.name});
     EXPECT_NE(r.out.find("Burned, should not  0\nNot burned, should  0\n"), std::string::npos) << b.name << r.out;
+    EXPECT_NEAR(testing::jobTimeSeconds(r.out), b.firmwareSeconds, 0.005 * b.firmwareSeconds) << b.name << r.out;
     EXPECT_EQ(r.status, 0) << b.name;
   }
   if (!any) GTEST_SKIP() << "no benchmark pictures in " << bench;

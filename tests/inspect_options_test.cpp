@@ -48,7 +48,10 @@ TEST(InspectOptions, TrimmedRowsBothWaysAreReadAndChecked) {
             "Power text          \"S1000\" on 2 moves\n"
             // Two rows: one step, which 252 to 254 dpi fit alike.
             "Pixel pitch         0.1007937 mm (252 dpi; the steps allow 252 to 254), from 1 row step\n"
-            "Job time            0.4 s (feed and rapid moves at 1200 mm/min, acceleration 500 mm/s^2)\n"
+            "Machine             assumed (no --machine): rapid 6000 mm/min, acceleration 500 mm/s^2\n"
+            "                    junction deviation 0.01 mm, 80 steps/mm, laser mode, idle lock 25 ms\n"
+            // Grbl 1.1 takes 0.387 s (inspect/job_time_test.cpp).
+            "Job time            0.4 s (feed 1200 mm/min, as Grbl 1.1 plans it)\n"
             "Settings            Vemo.cfg of the working folder\n"
             "Preview             example.preview.png, 26 x 2 pixels\n"
             "Artwork             example.png, 8 x 3 pixels\n"
@@ -191,26 +194,39 @@ TEST(InspectOptions, CheckPassesOnTheExampleBoardForEveryCombination) {
   }
 }
 
-// And on the real boards, where the folder of board images is at hand.
+// And on the real boards, where the folder of board images is at hand; the
+// job time lies within 0.5 % of what Grbl 1.1 itself, built as a host
+// program, took over the same programs on the assumed machine.
 TEST(InspectOptions, CheckPassesOnTheBenchmarkBoards) {
   const std::string bench = std::string(VEMO_BOARD_IMAGES) + "/";
+  const char* const boards[] = {"ekf2_l1_600_invpal.png", "protel_top_600_grey.png", "kicad_video_1200_bw.png"};
+  struct Options {
+    const char* text;
+    double firmwareSeconds[3];  // in the order of `boards`
+  };
   bool any = false;
-  for (const char* board : {"ekf2_l1_600_invpal.png", "protel_top_600_grey.png", "kicad_video_1200_bw.png"}) {
+  for (std::size_t b = 0; b < std::size(boards); ++b) {
+    const char* board = boards[b];
     if (!fileExists(bench + board)) continue;
     any = true;
     ScratchDir dir;
     const std::string dpi = std::string(board).find("1200") != std::string::npos ? "1200" : "600";
     writeFile(dir / "Vemo.cfg", settingsText({bench, "", dpi, "3", "0.08", "1", "M4", "S800", "F2400"}));
-    for (const char* options :
-         {"sweep = trimmed\n", "sweep = trimmed\ndirection = both\nreverse offset = 0.03\n",
-          "sweep = trimmed\ndirection = both\nskip blank = 5\n", "mirror = x\nnegative = yes\n"}) {
-      writeFile(dir / "VemoOptions.cfg", options);
-      ASSERT_EQ(runVemo(dir.path(), {board}).status, 0) << board << options;
+    for (const Options& options : {
+             Options{"sweep = trimmed\n", {20419.032, 10072.140, 44361.632}},
+             Options{"sweep = trimmed\ndirection = both\nreverse offset = 0.03\n", {14185.317, 6877.673, 31065.941}},
+             Options{"sweep = trimmed\ndirection = both\nskip blank = 5\n", {10958.937, 6740.829, 26669.302}},
+             Options{"mirror = x\nnegative = yes\n", {24093.196, 16948.802, 55628.362}},
+         }) {
+      writeFile(dir / "VemoOptions.cfg", options.text);
+      ASSERT_EQ(runVemo(dir.path(), {board}).status, 0) << board << options.text;
       const std::string program = std::string(board).substr(0, std::string(board).size() - 4) + ".nc";
       RunResult r = runInspect(dir.path(), {program, board});
       EXPECT_NE(r.out.find("Burned, should not  0\nNot burned, should  0\n"), std::string::npos)
-          << board << " " << options << r.out;
-      EXPECT_EQ(r.status, 0) << board << " " << options;
+          << board << " " << options.text << r.out;
+      EXPECT_NEAR(jobTimeSeconds(r.out), options.firmwareSeconds[b], 0.005 * options.firmwareSeconds[b])
+          << board << " " << options.text << r.out;
+      EXPECT_EQ(r.status, 0) << board << " " << options.text;
     }
   }
   if (!any) GTEST_SKIP() << "no board images in " << bench;

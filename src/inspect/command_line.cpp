@@ -5,8 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "inspect/job_time.h"
-
 namespace vemo::inspect {
 namespace {
 
@@ -25,11 +23,15 @@ std::string_view valueOf(std::string_view option, std::string_view arg, int argc
   throw UsageError(std::string(option) + " needs a value");
 }
 
+std::string fileName(std::string_view option, std::string_view text) {
+  if (text.empty()) throw UsageError(std::string(option) + " needs a file name");
+  return std::string(text);
+}
+
 }  // namespace
 
 Request parseCommandLine(int argc, const char* const* argv) {
   Request request;
-  request.accelerationMmPerS2 = kDefaultAccelerationMmPerS2;
   std::vector<std::string> names;
   bool optionsEnd = false;
   for (int i = 1; i < argc; ++i) {
@@ -49,6 +51,8 @@ Request parseCommandLine(int argc, const char* const* argv) {
       request.frame = true;
     } else if (name == "--accel") {
       request.accelerationMmPerS2 = positiveValue(name, valueOf(name, arg, argc, argv, i));
+    } else if (name == "--machine") {
+      request.machine = fileName(name, valueOf(name, arg, argc, argv, i));
     } else if (name == "--rapid") {
       request.rapidMmPerMin = positiveValue(name, valueOf(name, arg, argc, argv, i));
     } else if (name == "--frame-power") {

@@ -18,6 +18,7 @@
 #include "inspect/frame_program.h"
 #include "inspect/header_facts.h"
 #include "inspect/job_time.h"
+#include "inspect/machine_listing.h"
 #include "inspect/pictures.h"
 #include "inspect/program_figures.h"
 #include "inspect/program_file.h"
@@ -240,14 +241,46 @@ void writeFrame(const BurnRecord& record, const GridReading& reading, const Prog
                                 (request.framePower ? ", at " + *request.framePower : ", laser off")));
 }
 
+// The machine the job time is worked out for: the listing named, else the
+// assumed one, with the rates of the command line in place of its own.
+struct Machine {
+  MachineFigures figures = kAssumedMachine;
+  std::string source = "assumed (no --machine)";
+  std::vector<int> unlisted;
+};
+
+Machine machineOf(const Request& request) {
+  Machine machine;
+  if (request.machine) {
+    try {
+      MachineListing listing = readMachineListingFile(*request.machine);
+      machine = {listing.figures, *request.machine, std::move(listing.unlisted)};
+    } catch (const UnreadableListing& e) {
+      throw Stop{kUsageOrUnreadable, e.what()};
+    } catch (const UnusableListing& e) {
+      throw Stop{kUsageOrUnreadable, *request.machine + ": " + e.what()};
+    }
+  }
+  for (int axis : {kX, kY}) {
+    if (request.rapidMmPerMin) machine.figures.maxRateMmPerMin[axis] = *request.rapidMmPerMin;
+    if (request.accelerationMmPerS2) machine.figures.accelerationMmPerS2[axis] = *request.accelerationMmPerS2;
+  }
+  if (request.rapidMmPerMin || request.accelerationMmPerS2)
+    machine.source += request.rapidMmPerMin && request.accelerationMmPerS2 ? ", with --rapid and --accel"
+                      : request.rapidMmPerMin                              ? ", with --rapid"
+                                                                           : ", with --accel";
+  return machine;
+}
+
 int inspect(const Request& request) {
+  const Machine machine = machineOf(request);
   ProgramFile file(request.program);
   std::optional<Artwork> artwork;
   if (request.image) artwork = loadCheckInputs(*request.image);
   const std::optional<std::string> imagePath = artwork ? std::optional<std::string>(artwork->path) : std::nullopt;
 
   FigureCounter figures;
-  JobTimer timer(request.accelerationMmPerS2, request.rapidMmPerMin);
+  JobTimer timer(machine.figures);
   BurnRecord record;
   ProgramReader reader({&figures, &timer, &record});
   ReadProgress progress(request.program, file.size(), stderr);
@@ -262,8 +295,9 @@ int inspect(const Request& request) {
   // Rows one after the other, or (trimmed, several passes) not.
   const std::vector<RowStep>& steps = figures.figures().rowSteps;
   PitchFinding pitch = figures.figures().plainRows(text.passComments) ? findPitch(steps) : findRowPitch(steps);
-  print(summaryText({request.program, text, figures.figures(), pitch, timer.seconds(), timer.firstFeedMmPerMin(),
-                     request.rapidMmPerMin, request.accelerationMmPerS2, timer.firstMoveWithoutFeedLine()}));
+  const JobTime time = timer.finish();
+  print(summaryText(
+      {request.program, text, figures.figures(), pitch, time, machine.figures, machine.source, machine.unlisted}));
   GridReading reading = chooseReading(artwork ? &*artwork : nullptr, pitch, record);
 
   const std::string stem = stemOf(request.program);

@@ -1,63 +1,81 @@
 #include "inspect/job_time.h"
 
-#include <charconv>
-#include <cmath>
-
 namespace vemo::inspect {
 
-double strokeSeconds(double lengthMm, double speedMmPerS, double accelerationMmPerS2) {
-  if (lengthMm <= 0) return 0;
-  double rampMm = speedMmPerS * speedMmPerS / accelerationMmPerS2;  // up to speed and back down
-  if (lengthMm >= rampMm) return lengthMm / speedMmPerS + speedMmPerS / accelerationMmPerS2;
-  return 2 * std::sqrt(lengthMm / accelerationMmPerS2);
-}
-
-std::optional<double> feedWord(std::string_view text) {
-  for (std::size_t at = text.find_first_of("Ff"); at != std::string_view::npos; at = text.find_first_of("Ff", at + 1)) {
-    const char* begin = text.data() + at + 1;
-    const char* end = text.data() + text.size();
-    if (begin == end || !((*begin >= '0' && *begin <= '9') || *begin == '.')) continue;
-    double value = 0;
-    if (std::from_chars(begin, end, value, std::chars_format::fixed).ec == std::errc()) return value;
+void JobTimer::stop(StopCause cause, std::uint64_t line) {
+  if (planner_.emptyPlanner() && !pendingCause_) {
+    pendingCause_ = cause;
+    pendingLine_ = line;
   }
-  return std::nullopt;
 }
 
-void JobTimer::endStroke() {
-  if (strokeMm_ > 0) total_ += strokeSeconds(strokeMm_, strokeRate_ / 60, acceleration_);
-  strokeMm_ = 0;
+// In the order Grbl acts on a line: the feed, the power, the laser's
+// state, the coolant; the motion comes after.
+void JobTimer::apply(const LineWords& words, bool axisWords, bool rapid, std::uint64_t line) {
+  if (words.feedMmPerMin && *words.feedMmPerMin > 0) {
+    feed_ = words.feedMmPerMin;
+    if (!time_.firstFeedMmPerMin) time_.firstFeedMmPerMin = feed_;
+  }
+  // With M3 in laser mode a line without axis words that changes between
+  // G0 and G1 sets the laser anew, in step with the motion.
+  const bool constantPowerChange =
+      machine_.laserMode && laser_ == LaserState::kConstant && !axisWords && rapid != rapid_;
+  const double power = words.power.value_or(power_);
+  if (power != power_ || constantPowerChange) {
+    if (laser_ != LaserState::kOff && !(machine_.laserMode && axisWords))
+      stop(constantPowerChange  ? StopCause::kConstantPowerMode
+           : machine_.laserMode ? StopCause::kPowerWithoutAxes
+                                : StopCause::kPowerInSpindleMode,
+           line);
+    power_ = power;
+  }
+  if (words.laser && *words.laser != laser_) {
+    stop(StopCause::kLaserOrCoolant, line);
+    laser_ = *words.laser;
+  }
+  if (words.coolant && *words.coolant != coolant_) {
+    stop(StopCause::kLaserOrCoolant, line);
+    coolant_ = *words.coolant;
+  }
+  rapid_ = rapid;
 }
 
 void JobTimer::motion(const Motion& m) {
-  if (std::optional<double> feed = m.text ? feedWord(*m.text) : std::nullopt; feed && *feed > 0) {
-    feed_ = feed;
-    if (!firstFeed_) firstFeed_ = feed;
-  }
-  double dx = m.toX - m.fromX, dy = m.toY - m.fromY;
-  double length = std::hypot(dx, dy);
-  if (length == 0) return;
-  std::optional<double> rate = m.rapid && rapidRate_ ? rapidRate_ : feed_;
-  if (!rate) {
-    if (!m.rapid && noFeedLine_ == 0) noFeedLine_ = m.line;
+  apply(lineWords(m.text ? std::string_view(*m.text) : std::string_view()), true, m.rapid, m.line);
+  if (!m.rapid && !feed_) {
+    // The controller refuses the line.
+    if (time_.firstMoveWithoutFeedLine == 0) time_.firstMoveWithoutFeedLine = m.line;
     unknown_ = true;
     return;
   }
-  double dirX = dx / length, dirY = dy / length;
-  bool sameStroke =
-      strokeMm_ > 0 && *rate == strokeRate_ && std::fabs(dirX - dirX_) < 1e-9 && std::fabs(dirY - dirY_) < 1e-9;
-  if (!sameStroke) {
-    endStroke();
-    dirX_ = dirX;
-    dirY_ = dirY;
-    strokeRate_ = *rate;
+  if (planner_.move(m.toX, m.toY, m.rapid, feed_.value_or(0))) {
+    if (pendingCause_ && time_.stops++ == 0) {
+      time_.firstStopLine = pendingLine_;
+      time_.firstStopCause = *pendingCause_;
+    }
+    pendingCause_.reset();
+  } else if (machine_.laserMode && laser_ == LaserState::kConstant) {
+    stop(StopCause::kConstantPowerNoStep, m.line);
   }
-  strokeMm_ += length;
 }
 
-std::optional<double> JobTimer::seconds() {
-  endStroke();
-  if (unknown_) return std::nullopt;
-  return total_;
+void JobTimer::command(std::string_view text, std::uint64_t line) {
+  const LineWords words = lineWords(text);
+  apply(words, words.axisWords, words.rapid.value_or(rapid_), line);
+  if (words.programEnd) {
+    // The program's end waits for the last move, then turns the laser and
+    // the coolant off and sets G1.
+    planner_.emptyPlanner();
+    laser_ = LaserState::kOff;
+    coolant_ = false;
+    rapid_ = false;
+  }
+}
+
+JobTime JobTimer::finish() {
+  planner_.emptyPlanner();
+  time_.seconds = unknown_ ? std::nullopt : std::optional<double>(planner_.seconds());
+  return time_;
 }
 
 }  // namespace vemo::inspect

@@ -1,57 +1,77 @@
-// How long a machine takes to run a program.
+// How long a controller running Grbl 1.1 takes over a program: its lines
+// read as the controller reads them, its moves planned and run as the
+// controller's planner and stepper run them (see planner_model.h).
 //
-// The head moves at the program's feed rate, the F word of its copied texts
-// (the speed text, and a power text that carries one), in millimetres per
-// minute. Rapid moves go at the machine's rapid rate, which the program
-// does not hold: a stated one, else the feed rate. Moves that follow each other in the same
-// direction and motion mode form one stroke, as a controller's planner runs
-// them without stopping (a whole sweep is one stroke; a burning move that
-// goes back is a stroke of its own). Every stroke starts and ends at rest and
-// accelerates and brakes at the stated acceleration.
+// The controller keeps the motion mode (G0 rapid, G1 at the feed), the
+// feed (an F word), the power (S), the laser's state (M3, M4, M5) and the
+// coolant (M8, M9) from line to line. It empties its planner, bringing the
+// head to a full stop, where it must act in step with the motion:
+// - a change of the laser's state or of the coolant, and the program's end;
+// - an S word that changes the power on a line without axis words, and,
+//   with laser mode off, on any line;
+// - in laser mode with M3 (constant power): a line without axis words that
+//   changes between G0 and G1, and a move of no whole step.
+// With M4 (power following the speed) in laser mode, S words on the moves
+// themselves never stop the head.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
+#include "inspect/line_words.h"
+#include "inspect/machine_figures.h"
+#include "inspect/planner_model.h"
 #include "inspect/program_reader.h"
 
 namespace vemo::inspect {
 
-// A common hobby machine's acceleration, in mm/s^2.
-inline constexpr double kDefaultAccelerationMmPerS2 = 500;
+// Why the controller empties its planner.
+enum class StopCause {
+  kLaserOrCoolant,       // a change of the laser's state or of the coolant
+  kPowerWithoutAxes,     // an S word on a line without axis words
+  kPowerInSpindleMode,   // a change of power with laser mode off
+  kConstantPowerMode,    // M3 in laser mode: G0 and G1 changed on a line without axis words
+  kConstantPowerNoStep,  // M3 in laser mode: a move of no whole step
+};
 
-// The time to cover `lengthMm` from rest to rest: accelerate, cruise at
-// `speedMmPerS` if the stroke is long enough to reach it, brake.
-double strokeSeconds(double lengthMm, double speedMmPerS, double accelerationMmPerS2);
-
-// The value of the first F word (an F directly followed by a decimal number)
-// in a text.
-std::optional<double> feedWord(std::string_view text);
+struct JobTime {
+  std::optional<double> seconds;  // nothing when a G1 move comes before any feed
+  std::optional<double> firstFeedMmPerMin;
+  std::uint64_t firstMoveWithoutFeedLine = 0;  // 0 if none
+  // The full stops where the controller empties its planner with more
+  // moves to follow (the stop at the program's end is not counted).
+  std::uint64_t stops = 0;
+  std::uint64_t firstStopLine = 0;
+  StopCause firstStopCause = StopCause::kLaserOrCoolant;
+};
 
 class JobTimer : public MotionSink {
  public:
-  JobTimer(double accelerationMmPerS2, std::optional<double> rapidMmPerMin)
-      : acceleration_(accelerationMmPerS2), rapidRate_(rapidMmPerMin) {}
+  explicit JobTimer(const MachineFigures& machine) : machine_(machine), planner_(machine) {}
   void motion(const Motion& m) override;
-
-  // Nothing when a move comes before any feed rate.
-  std::optional<double> seconds();
-  // The feed rate the program first sets, in mm/min.
-  std::optional<double> firstFeedMmPerMin() const { return firstFeed_; }
-  // The first G1 move that runs before any F word, 0 if none.
-  std::uint64_t firstMoveWithoutFeedLine() const { return noFeedLine_; }
+  void command(std::string_view text, std::uint64_t line) override;
+  // After the program's last line.
+  JobTime finish();
 
  private:
-  void endStroke();
+  // The words that change the controller's state before a line's move.
+  void apply(const LineWords& words, bool axisWords, bool rapid, std::uint64_t line);
+  void stop(StopCause cause, std::uint64_t line);
 
-  double acceleration_;
-  std::optional<double> rapidRate_;
-  std::optional<double> feed_, firstFeed_;
+  MachineFigures machine_;
+  PlannerModel planner_;
+  // The controller's state as it starts: G0, no feed, power 0, laser off.
+  bool rapid_ = true;
+  std::optional<double> feed_;
+  double power_ = 0;
+  LaserState laser_ = LaserState::kOff;
+  bool coolant_ = false;
+  JobTime time_;
   bool unknown_ = false;
-  std::uint64_t noFeedLine_ = 0;
-  double total_ = 0;
-  // The stroke being gathered.
-  double strokeMm_ = 0, dirX_ = 0, dirY_ = 0, strokeRate_ = 0;  // rate in mm/min
+  // A stop is counted once a move follows it.
+  std::optional<StopCause> pendingCause_;
+  std::uint64_t pendingLine_ = 0;
 };
 
 }  // namespace vemo::inspect

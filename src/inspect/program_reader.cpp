@@ -51,6 +51,10 @@ void ProgramReader::emit(Motion::Source source, double toX, double toY, int powe
   y_ = toY;
 }
 
+void ProgramReader::command(std::string_view text) {
+  for (MotionSink* sink : sinks_) sink->command(text, text_.lines);
+}
+
 void ProgramReader::line(std::string_view text, bool endsWithLineFeed) {
   if (text.size() > kLongestLine) lineTooLong();
   ++text_.lines;
@@ -59,6 +63,7 @@ void ProgramReader::line(std::string_view text, bool endsWithLineFeed) {
   auto expect = [&](std::string_view word, Stage next) {
     if (text != word) fail("expected " + std::string(word) + ", found " + quoted(text));
     stage_ = next;
+    command(text);
   };
   switch (stage_) {
     case Stage::kG90:
@@ -85,6 +90,7 @@ void ProgramReader::line(std::string_view text, bool endsWithLineFeed) {
     case Stage::kLaserMode:
       text_.laserModeText = text;
       stage_ = Stage::kM8;
+      command(text);
       return;
     case Stage::kM8:
       return expect("M8", Stage::kBody);
@@ -102,6 +108,7 @@ void ProgramReader::line(std::string_view text, bool endsWithLineFeed) {
 void ProgramReader::bodyLine(std::string_view text) {
   if (text == "M5") {
     stage_ = Stage::kM9;
+    command(text);
   } else if (text.starts_with("G1 ")) {
     rapidMode_ = false;
     // After a blank span the row goes on; after any other rapid move a row starts.

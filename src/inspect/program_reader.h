@@ -57,6 +57,10 @@ class MotionSink {
  public:
   virtual ~MotionSink() = default;
   virtual void motion(const Motion& m) = 0;
+  // A line that moves nothing but that a controller acts on: G90, the
+  // laser mode line, M8, M5, M9 and M2, as they stand (comment lines are
+  // not passed on: a controller skips them).
+  virtual void command(std::string_view /*text*/, std::uint64_t /*line*/) {}
 };
 
 // What the text itself shows, besides the moves.
@@ -114,6 +118,7 @@ class ProgramReader {
   void move(std::string_view words, bool rowStart);
   void rapid(std::string_view words, bool header);
   void emit(Motion::Source source, double toX, double toY, int power, const std::string* text);
+  void command(std::string_view text);
   [[noreturn]] void fail(const std::string& message) const;
   double number(std::string_view word) const;
 

@@ -58,6 +58,28 @@ std::string headerText(const ProgramSummary& s) {
                        " mm, which does not fit the program's row steps");
 }
 
+std::string stopCauseText(StopCause cause) {
+  switch (cause) {
+    case StopCause::kLaserOrCoolant:
+      return "a change of the laser's state or of the coolant";
+    case StopCause::kPowerWithoutAxes:
+      return "an S word on a line without axis words";
+    case StopCause::kPowerInSpindleMode:
+      return "a change of power with laser mode off; in laser mode, $32=1, it goes on";
+    case StopCause::kConstantPowerMode:
+      return "G0 and G1 changed on a line without axis words with M3; with M4 it goes on";
+    case StopCause::kConstantPowerNoStep:
+      return "a move of no whole step with M3; with M4 it goes on";
+  }
+  return "";
+}
+
+// "6000 mm/min", or "X 6000, Y 4000 mm/min" where the axes differ.
+std::string perAxis(const double (&values)[2], const char* unit) {
+  if (values[kX] == values[kY]) return printed("%g %s", values[kX], unit);
+  return printed("X %g, Y %g %s", values[kX], values[kY], unit);
+}
+
 }  // namespace
 
 std::string reportLine(const std::string& label, const std::string& value) {
@@ -73,6 +95,29 @@ std::string durationText(double seconds) {
   auto whole = static_cast<long long>(std::llround(seconds));
   if (whole < 3600) return printed("%lld min %02lld s", whole / 60, whole % 60);
   return printed("%lld h %02lld min %02lld s", whole / 3600, whole / 60 % 60, whole % 60);
+}
+
+std::string machineText(const std::string& source, const MachineFigures& machine, const std::vector<int>& unlisted) {
+  std::string out = reportLine("Machine", source + ": rapid " + perAxis(machine.maxRateMmPerMin, "mm/min") +
+                                              ", acceleration " + perAxis(machine.accelerationMmPerS2, "mm/s^2"));
+  out += reportLine(
+      "", printed("junction deviation %g mm, ", machine.junctionDeviationMm) + perAxis(machine.stepsPerMm, "steps/mm") +
+              (machine.laserMode ? ", laser mode" : ", laser mode off") +
+              (machine.idleLockMs == kIdleLockKeepsMotorsOn ? std::string(", motors kept on without an idle lock")
+                                                            : printed(", idle lock %d ms", machine.idleLockMs)));
+  if (!unlisted.empty()) {
+    std::string numbers;
+    for (int number : unlisted) numbers += " $" + std::to_string(number);
+    out += reportLine("", "assumed for" + numbers + ", which it does not list");
+  }
+  return out;
+}
+
+std::string jobTimeText(const JobTime& time) {
+  if (!time.seconds) return "unknown: no feed rate (an F word) before the first move";
+  return durationText(*time.seconds) +
+         (time.firstFeedMmPerMin ? printed(" (feed %g mm/min, as Grbl 1.1 plans it)", *time.firstFeedMmPerMin)
+                                 : " (no feed moves, as Grbl 1.1 plans it)");
 }
 
 std::string summaryText(const ProgramSummary& s) {
@@ -107,14 +152,8 @@ std::string summaryText(const ProgramSummary& s) {
   }
   out += reportLine("Pixel pitch", pitchText(s.pitch));
   out += headerText(s);
-  std::string time = "unknown: no feed rate (an F word) before the first move";
-  if (s.seconds) {
-    std::string feed = s.feedMmPerMin ? printed("%g mm/min", *s.feedMmPerMin) : "none";
-    std::string rates = s.rapidMmPerMin ? "feed " + feed + printed(", rapid moves %g mm/min", *s.rapidMmPerMin)
-                                        : "feed and rapid moves at " + feed;
-    time = durationText(*s.seconds) + " (" + rates + printed(", acceleration %g mm/s^2)", s.accelerationMmPerS2);
-  }
-  out += reportLine("Job time", time);
+  out += machineText(s.machineSource, s.machine, s.unlisted);
+  out += reportLine("Job time", jobTimeText(s.time));
 
   if (s.text.longLines > 0)
     out +=
@@ -123,9 +162,13 @@ std::string summaryText(const ProgramSummary& s) {
   if (f.burningRapids > 0)
     out += warning(count(f.burningRapids) + (f.burningRapids == 1 ? " burning move runs" : " burning moves run") +
                    " with G0 in force, at rapid rate (first at line " + count(f.firstBurningRapidLine) + ")");
-  if (s.firstMoveWithoutFeedLine > 0)
-    out += warning("G1 moves come before any feed rate (first at line " + count(s.firstMoveWithoutFeedLine) +
+  if (s.time.firstMoveWithoutFeedLine > 0)
+    out += warning("G1 moves come before any feed rate (first at line " + count(s.time.firstMoveWithoutFeedLine) +
                    "): a controller refuses them");
+  if (s.time.stops > 0)
+    out += warning("the head comes to a full stop " + count(s.time.stops) + (s.time.stops == 1 ? " time" : " times") +
+                   " where the controller empties its planner (first at line " + count(s.time.firstStopLine) + ": " +
+                   stopCauseText(s.time.firstStopCause) + ")");
   if (s.pitch.steps > 0 && !s.pitch.even && s.pitch.inOrder)
     out += warning("the rows do not step up by one pitch each (first at line " + count(s.pitch.firstUnevenLine) +
                    "): a row is missing, repeated or moved");

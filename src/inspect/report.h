@@ -5,8 +5,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "inspect/artwork_check.h"
+#include "inspect/job_time.h"
+#include "inspect/machine_figures.h"
 #include "inspect/program_figures.h"
 #include "inspect/program_reader.h"
 #include "inspect/row_pitch.h"
@@ -18,11 +21,13 @@ struct ProgramSummary {
   const ProgramText& text;
   const ProgramFigures& figures;
   const PitchFinding& pitch;
-  std::optional<double> seconds;
-  std::optional<double> feedMmPerMin;
-  std::optional<double> rapidMmPerMin;  // stated; else rapid moves go at the feed rate
-  double accelerationMmPerS2;
-  std::uint64_t firstMoveWithoutFeedLine;
+  const JobTime& time;
+  const MachineFigures& machine;
+  // Where the machine's figures come from ("grbl.txt", "assumed (no
+  // --machine)", "grbl.txt, with --rapid"), and the settings a listing
+  // does not hold.
+  std::string machineSource;
+  const std::vector<int>& unlisted;
 };
 
 // "label" padded to the value column, the value, a line feed.
@@ -30,6 +35,12 @@ std::string reportLine(const std::string& label, const std::string& value);
 
 // 1.1 s, 12 min 05 s, 2 h 03 min 09 s.
 std::string durationText(double seconds);
+
+// What the job time takes of the machine, as the summary shows it.
+std::string machineText(const std::string& source, const MachineFigures& machine, const std::vector<int>& unlisted);
+
+// "12 min 05 s (feed 2400 mm/min, ...)", or why it is not known.
+std::string jobTimeText(const JobTime& time);
 
 // The figures of the program, then its warnings.
 std::string summaryText(const ProgramSummary& summary);

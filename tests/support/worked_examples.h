@@ -37,7 +37,9 @@ inline const std::string kEightByThreeProgram =
     "M5\nM9\nM2\n";
 
 // Its summary in vemo-inspect, figured out by hand: 141 bytes, 0.25 mm
-// burned, 16.555 mm of travel, 1.08 s at 20 mm/s and 500 mm/s^2.
+// burned, 16.555 mm of travel; 1.008 s as Grbl 1.1 runs it on the assumed
+// machine (inspect/job_time_test.cpp), each sweep and each return nearly
+// from rest to rest at 20 and 100 mm/s and 500 mm/s^2.
 inline const std::string kEightByThreeSummary =
     "Program             example.nc\n"
     "Lines               17 (141 bytes)\n"
@@ -50,7 +52,9 @@ inline const std::string kEightByThreeSummary =
     "Speed text          \"F1200\"\n"
     "Power text          \"S1000\" on 2 moves\n"
     "Pixel pitch         0.1 mm (254 dpi), from 3 row steps\n"
-    "Job time            1.1 s (feed and rapid moves at 1200 mm/min, acceleration 500 mm/s^2)\n";
+    "Machine             assumed (no --machine): rapid 6000 mm/min, acceleration 500 mm/s^2\n"
+    "                    junction deviation 0.01 mm, 80 steps/mm, laser mode, idle lock 25 ms\n"
+    "Job time            1.0 s (feed 1200 mm/min, as Grbl 1.1 plans it)\n";
 
 // kSixByFour with the worked example's settings and Y compensation 2.
 inline const std::string kSixByFourProgram =
