@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "inspect/offset_test.h"
 #include "inspect/pictures.h"
 #include "inspect/program_reader.h"
 #include "support/images.h"
@@ -281,6 +282,7 @@ class InspectFailures : public ::testing::TestWithParam<Failure> {};
 const std::string kUsage =
     "usage: vemo-inspect [--machine FILE] [--accel MM_PER_S2] [--rapid MM_PER_MIN] [--frame] [--frame-power TEXT]\n"
     "                    PROGRAM.nc [IMAGE]\n"
+    "       vemo-inspect --offset-test FILE\n"
     "       vemo-inspect --help | --version\n"
     "vemo-inspect " VEMO_VERSION ": what a program of vemo burns, and whether it burns what IMAGE shows\n";
 
@@ -337,6 +339,10 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"MachineWithABadValue",
                 {"--machine", "bad.txt", "example.nc"},
                 "vemo-inspect: bad.txt: line 2: $120 must be a number of mm/s^2 above 0, not \"0\"\n",
+                2},
+        Failure{"OffsetTestWithAProgram",
+                {"--offset-test", "offset.nc", "example.nc"},
+                "vemo-inspect: --offset-test writes a test program and reads none\n" + kUsage,
                 2},
         Failure{
             "MissingProgram", {"missing.nc"}, "vemo-inspect: cannot open missing.nc: No such file or directory\n", 2},
@@ -481,6 +487,51 @@ TEST(InspectEndToEnd, HelpAndVersion) {
   RunResult version = testing::runInspect(dir.path(), {"--version"});
   EXPECT_EQ(version.out, "vemo-inspect " VEMO_VERSION "\n");
   EXPECT_EQ(version.status, 0);
+}
+
+// The test program of the reverse offset, with the texts and the pitch of
+// Vemo.cfg; it is a program vemo-inspect reads like the converter's own.
+// (Grbl 1.1 accepts every line of it, and takes 188.7 s.)
+TEST(InspectEndToEnd, OffsetTest) {
+  ScratchDir dir;
+  writeFile(dir / "Vemo.cfg", settings("254", "1", "0.1", 0));
+  RunResult r = testing::runInspect(dir.path(), {"--offset-test", "offset.nc"});
+  EXPECT_EQ(r.out,
+            "Offset test         offset.nc, 61 x 4.9 mm, laser mode \"M4\", power \"S1000\", speed \"F1200\"\n"
+            "Bars                26, the reverse offset -0.10 mm at the left, 0.02 mm more each bar\n"
+            "Long bars           -0.10, 0.00, 0.10, 0.20, 0.30 and 0.40 mm: the 1st, 6th, 11th, 16th, 21st and 26th "
+            "from the left\n"
+            "Machine             assumed (no --machine): rapid 6000 mm/min, acceleration 500 mm/s^2\n"
+            "                    junction deviation 0.01 mm, 80 steps/mm, laser mode, idle lock 25 ms\n"
+            "Job time            3 min 09 s (feed 1200 mm/min, as Grbl 1.1 plans it)\n"
+            "Reading             the bar whose edges run straight up, its blocks in line: its offset goes in\n"
+            "                    VemoOptions.cfg as \"reverse offset = <offset>\" (for this feed)\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(readFile(dir / "offset.nc"), offsetTest(testing::workedExampleSettings()).program);
+  RunResult read = testing::runInspect(dir.path(), {"offset.nc"});
+  EXPECT_NE(read.out.find("Rows swept          50 (20 right to left)\n"), std::string::npos) << read.out;
+  EXPECT_EQ(read.out.find("Warning"), std::string::npos) << read.out;
+  EXPECT_EQ(read.status, 0);
+
+  struct Failure {
+    std::string path;
+    bool settings;
+    std::string err;
+    int status;
+  };
+  for (const Failure& f :
+       {Failure{"offset.nc", false,
+                "vemo-inspect: cannot read Vemo.cfg in the working folder, needed for the offset test\n", 4},
+        Failure{"Vemo.cfg", true, "vemo-inspect: will not write Vemo.cfg over Vemo.cfg\n", 5},
+        Failure{"missing/offset.nc", true, "vemo-inspect: cannot write missing/offset.nc\n", 5}}) {
+    ScratchDir other;
+    if (f.settings) writeFile(other / "Vemo.cfg", settings("254", "1", "0.1", 0));
+    RunResult failed = testing::runInspect(other.path(), {"--offset-test", f.path});
+    EXPECT_EQ(failed.err, f.err);
+    EXPECT_EQ(failed.out, "");
+    EXPECT_EQ(failed.status, f.status);
+  }
 }
 
 // The README shows what the command prints and draws for the example board.

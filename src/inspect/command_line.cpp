@@ -53,6 +53,8 @@ Request parseCommandLine(int argc, const char* const* argv) {
       request.accelerationMmPerS2 = positiveValue(name, valueOf(name, arg, argc, argv, i));
     } else if (name == "--machine") {
       request.machine = fileName(name, valueOf(name, arg, argc, argv, i));
+    } else if (name == "--offset-test") {
+      request.offsetTest = fileName(name, valueOf(name, arg, argc, argv, i));
     } else if (name == "--rapid") {
       request.rapidMmPerMin = positiveValue(name, valueOf(name, arg, argc, argv, i));
     } else if (name == "--frame-power") {
@@ -64,6 +66,10 @@ Request parseCommandLine(int argc, const char* const* argv) {
     } else {
       throw UsageError("unknown option " + std::string(arg));
     }
+  }
+  if (request.offsetTest) {
+    if (!names.empty()) throw UsageError("--offset-test writes a test program and reads none");
+    return request;
   }
   if (names.empty() || names.size() > 2) throw UsageError(names.empty() ? "no program named" : "too many names");
   request.program = names[0];

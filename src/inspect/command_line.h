@@ -11,6 +11,7 @@ inline constexpr const char* kVersion = "vemo-inspect " VEMO_VERSION "\n";
 inline constexpr const char* kUsage =
     "usage: vemo-inspect [--machine FILE] [--accel MM_PER_S2] [--rapid MM_PER_MIN] [--frame] [--frame-power TEXT]\n"
     "                    PROGRAM.nc [IMAGE]\n"
+    "       vemo-inspect --offset-test FILE\n"
     "       vemo-inspect --help | --version\n"
     "vemo-inspect " VEMO_VERSION ": what a program of vemo burns, and whether it burns what IMAGE shows\n";
 
@@ -23,6 +24,7 @@ struct Request {
   std::optional<std::string> framePower;  // the frame at this power instead of "S0"
   std::string program;
   std::optional<std::string> image;       // as the converter is given it: below the image folder
+  std::optional<std::string> offsetTest;  // write the reverse offset's test program there
   bool help = false;
   bool version = false;
 };

@@ -19,6 +19,7 @@
 #include "inspect/header_facts.h"
 #include "inspect/job_time.h"
 #include "inspect/machine_listing.h"
+#include "inspect/offset_test.h"
 #include "inspect/pictures.h"
 #include "inspect/program_figures.h"
 #include "inspect/program_file.h"
@@ -314,6 +315,28 @@ int inspect(const Request& request) {
   return artwork ? check(*artwork, record, reading, stem, request, readHeaderFacts(text.headerComments)) : kPassed;
 }
 
+// vemo-inspect --offset-test FILE: the test program of the reverse offset,
+// with the texts and the pitch of Vemo.cfg, and what to look for in it.
+int writeOffsetTest(const Request& request) {
+  const Machine machine = machineOf(request);
+  JobInputs job;
+  if (!job.readSettings())
+    throw Stop{kArtworkUnusable, "cannot read Vemo.cfg in the working folder, needed for the offset test"};
+  if (auto bad = unusableSetting(job.settings()))
+    throw Stop{kArtworkUnusable, "Vemo.cfg: the " + *bad + " is not usable"};
+  const std::string& path = *request.offsetTest;
+  for (const char* settingsFile : {kSettingsFileName, kOptionsFileName})
+    if (sameFile(path, settingsFile)) throw Stop{kPictureFailed, "will not write " + path + " over " + settingsFile};
+  const OffsetTest test = offsetTest(job.settings());
+  std::FILE* file = std::fopen(path.c_str(), "wbe");
+  const bool written = file && std::fwrite(test.program.data(), 1, test.program.size(), file) == test.program.size();
+  if (!file || std::fclose(file) != 0 || !written) throw Stop{kPictureFailed, "cannot write " + path};
+
+  print(offsetTestText(path, test, job.settings()) + machineText(machine.source, machine.figures, machine.unlisted) +
+        reportLine("Job time", jobTimeText(programTime(test.program, machine.figures))) + offsetReadingText());
+  return kPassed;
+}
+
 }  // namespace
 
 int runInspect(int argc, const char* const* argv) {
@@ -323,6 +346,7 @@ int runInspect(int argc, const char* const* argv) {
       print(request.help ? kUsage : kVersion);
       return kPassed;
     }
+    if (request.offsetTest) return writeOffsetTest(request);
     return inspect(request);
   } catch (const UsageError& e) {
     std::fprintf(stderr, "vemo-inspect: %s\n%s", e.what(), kUsage);

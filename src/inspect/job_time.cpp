@@ -78,4 +78,16 @@ JobTime JobTimer::finish() {
   return time_;
 }
 
+JobTime programTime(std::string_view program, const MachineFigures& machine) {
+  JobTimer timer(machine);
+  ProgramReader reader({&timer});
+  for (std::size_t end; !program.empty();
+       program.remove_prefix(end == std::string_view::npos ? program.size() : end + 1)) {
+    end = program.find('\n');
+    reader.line(program.substr(0, end), end != std::string_view::npos);
+  }
+  reader.finish();
+  return timer.finish();
+}
+
 }  // namespace vemo::inspect

@@ -74,4 +74,8 @@ class JobTimer : public MotionSink {
   std::uint64_t pendingLine_ = 0;
 };
 
+// The time of a whole program held in memory, such as a test program that
+// vemo-inspect writes; throws MalformedProgram.
+JobTime programTime(std::string_view program, const MachineFigures& machine);
+
 }  // namespace vemo::inspect

@@ -4,16 +4,13 @@
 
 #include <cmath>
 
-#include "support/program_text.h"
 #include "support/worked_examples.h"
 
 namespace vemo::inspect {
 namespace {
 
 JobTime timeOf(const std::string& program, const MachineFigures& machine = kAssumedMachine) {
-  JobTimer timer(machine);
-  testing::readProgramText(program, {&timer});
-  return timer.finish();
+  return programTime(program, machine);
 }
 
 // Rest to rest at 20 mm/s and 500 mm/s^2: the ramps take 0.04 s and 0.4 mm
