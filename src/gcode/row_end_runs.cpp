@@ -1,13 +1,16 @@
 #include "gcode/row_end_runs.h"
 
+#include <utility>
+
 #include "gcode/coordinate_text.h"
 
 namespace vemo {
 namespace {
 
+// "X" and the position.
 std::string xText(float mm) {
-  char text[kMaxNumberText];
-  return "X" + std::string(text, coordinateTextTo(text, mm));
+  char text[1 + kMaxNumberText] = {'X'};
+  return std::string(text, coordinateTextTo(text + 1, mm));
 }
 
 }  // namespace
@@ -19,10 +22,13 @@ RowEndRuns::RowEndRuns(const ScanGeometry& geometry, std::uint32_t width, bool r
   // the last few columns.
   const float end = geometry.rowEndRunEndMm(width);
   while (firstBack_ > 0 && geometry.runStartMm(firstBack_ - 1) > end) --firstBack_;
+  const std::string endText = xText(end);
   for (std::uint32_t x = firstBack_; x < width; ++x) {
-    const std::string start = xText(geometry.runStartMm(x));
-    moves_.push_back(
-        {(reversed ? start : xText(end)) + " S0\n", (reversed ? xText(end) : start) + std::string(burnSuffix)});
+    const std::string startText = xText(geometry.runStartMm(x));
+    Moves moves;
+    moves.approach.append(reversed ? startText : endText).append(" S0\n");
+    moves.burn.append(reversed ? endText : startText).append(burnSuffix);
+    moves_.push_back(std::move(moves));
   }
 }
 

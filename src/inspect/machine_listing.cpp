@@ -115,7 +115,8 @@ MachineListing readMachineListing(std::string_view text) {
     if (line.ends_with('\r')) line.remove_suffix(1);
     const std::optional<Setting> setting = settingOf(line);
     if (!setting || usedAt(setting->number) < 0) continue;
-    const std::string name = "$" + std::to_string(setting->number);
+    std::string name = "$";
+    name += std::to_string(setting->number);
     std::string_view written = setting->value;
     while (written.starts_with(' ') || written.starts_with('\t')) written.remove_prefix(1);
     written = written.substr(0, written.find_first_of(" \t("));

@@ -61,15 +61,19 @@ OffsetTest offsetTest(const Settings& settings) {
     const bool reversed = !longOnly && (block - kLongBarBlocks) % 2 == 1;
     for (int k = 0; k < blockRows; ++k, ++row) {
       y = static_cast<double>(snapDown(static_cast<long double>(row) * pitch));
-      out += "G0 X" + (reversed ? frameNumber(rowEnd) : std::string("0")) + " Y" + frameNumber(y) + "\nG1 ";
+      out.append("G0 X")
+          .append(reversed ? frameNumber(rowEnd) : "0")
+          .append(" Y")
+          .append(frameNumber(y))
+          .append("\nG1 ");
       for (int i = 0; i < kOffsetBars; ++i) {
         const int bar = reversed ? kOffsetBars - 1 - i : i;
         if (longOnly && !longBar(bar)) continue;
         const double left = runUp + bar * kBarSpacingMm + (reversed ? barOffsetMm(bar) : 0);
         const double from = reversed ? left + kTickMm : left, to = reversed ? left : left + kTickMm;
-        out += "X" + frameNumber(from) + " S0\nX" + frameNumber(to) + power;
+        out.append("X").append(frameNumber(from)).append(" S0\nX").append(frameNumber(to)).append(power);
       }
-      out += "X" + (reversed ? std::string("0") : frameNumber(rowEnd)) + " S0\n";
+      out.append("X").append(reversed ? "0" : frameNumber(rowEnd)).append(" S0\n");
     }
   }
   out += "M5\nM9\nM2\n";

@@ -103,9 +103,10 @@ void plainRow(std::string& out, const std::vector<Run>& runs, const Settings& s,
     else
       out += runText(formatSingle(run.start), formatSingle(run.end), s);
   }
-  out += std::string("X") + formatDouble(static_cast<double>(snap(sweepEnd))) + " S0\n";
-  out +=
-      std::string("G0 X0 Y") + formatSingle(static_cast<float>(snap(static_cast<long double>(H - y) * pitch))) + "\n";
+  out.append("X").append(formatDouble(static_cast<double>(snap(sweepEnd)))).append(" S0\n");
+  out.append("G0 X0 Y")
+      .append(formatSingle(static_cast<float>(snap(static_cast<long double>(H - y) * pitch))))
+      .append("\n");
 }
 
 // A row as the options sweep it: a rapid move to its start, then its runs
