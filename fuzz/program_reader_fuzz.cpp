@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace vemo::inspect;
   std::string_view program(reinterpret_cast<const char*>(data), size);
   FigureCounter figures;
-  JobTimer timer(kDefaultAccelerationMmPerS2, std::nullopt);
+  JobTimer timer(kAssumedMachine);
   ReachCheck reach;
   ProgramReader reader({&figures, &timer, &reach});
   std::uint64_t lines = 0;
@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (longLine) fail("a line longer than any program holds was read");
     if (text.lines != lines) fail("the lines are miscounted");
     if (text.bytes != size) fail("the bytes are miscounted");
-    if (const std::optional<double> seconds = timer.seconds(); seconds && !(*seconds >= 0 && std::isfinite(*seconds)))
+    if (const std::optional<double> seconds = timer.finish().seconds;
+        seconds && !(*seconds >= 0 && std::isfinite(*seconds)))
       fail("a job time that is negative or not finite");
   } catch (const MalformedProgram& e) {
     if (e.line() == 0 || e.line() > lines + 1) fail("a fault named on a line the text does not have");
