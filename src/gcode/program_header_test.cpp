@@ -4,7 +4,6 @@
 
 #include <sstream>
 
-
 namespace vemo {
 namespace {
 
@@ -24,8 +23,7 @@ TEST(ProgramHeader, SaysWhatTheProgramWasMadeFrom) {
       {"neither key", "sweep = trimmed\n", ""},
       {"units only", "units = mm\n", "G21\n"},
       {"units none", "units = none\nheader = no\n", ""},
-      {"header",
-       "header = yes\n",
+      {"header", "header = yes\n",
        "(made by vemo 1.1.0)\n(picture board.png, 709 x 472 pixels)\n(600 dpi: a pixel is 0.04233333 mm)\n"
        "(area 30.01 x 19.98 mm, 36.01 x 19.98 mm with overscan 3 mm)\n"
        "(X compensation 0.08 mm, Y compensation 1 row)\n(laser mode M4, power S800, speed F2400)\n"
