@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 
 #include "inspect/offset_test.h"
 #include "inspect/pictures.h"
@@ -440,7 +441,9 @@ TEST(InspectEndToEnd, OutOfMemoryEndsWithItsStatus) {
     rlimit limit{160u << 20, 160u << 20};
     ::setrlimit(RLIMIT_AS, &limit);
   });
-  EXPECT_EQ(r.err, "vemo-inspect: out of memory\n");
+  // A read that takes over a second (a loaded machine) reports its
+  // progress first.
+  EXPECT_EQ(std::regex_replace(r.err, std::regex("Reading huge\\.nc: [0-9]+%\n"), ""), "vemo-inspect: out of memory\n");
   EXPECT_EQ(r.status, 6);
 #endif
 }
