@@ -133,6 +133,15 @@ bool PngFeed::startStored() {
   isal_inflate_init(inflater_.get());
   inflater_->crc_flag = ISAL_ZLIB;
   headGiven_ = sizeof head_;
+  if (png_get_interlace_type(png_, info_) == PNG_INTERLACE_NONE) {
+    // Rows no longer than the output: it holds as many whole rows as fit.
+    const unsigned pixelBits = png_get_bit_depth(png_, info_) * png_get_channels(png_, info_);
+    const std::uint64_t rowBytes = (std::uint64_t{width} * pixelBits + 7) / 8;
+    if (rowBytes < kOutputBytes) {
+      unfilter_.emplace(static_cast<std::size_t>(rowBytes), std::max(1u, pixelBits / 8));
+      output_.resize(kOutputBytes / unfilter_->rowSize() * unfilter_->rowSize());
+    }
+  }
   chunks_ = (image_.bytes + kBlockBytes - 1) / kBlockBytes;
   chunk_ = 0;
   startChunk();
@@ -197,6 +206,9 @@ bool PngFeed::serveStored(std::uint8_t* data, std::size_t size) {
 bool PngFeed::inflateMore() {
   outputAt_ = 0;
   outputEnd_ = inflate(output_.data(), output_.size());
+  // ISA-L keeps the window it looks back into of its own from one call to
+  // the next: the output is the feed's to change.
+  if (unfilter_) unfilter_->undo(output_.data(), outputEnd_);
   return outputEnd_ > 0;
 }
 

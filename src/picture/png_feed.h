@@ -3,8 +3,11 @@
 // zlib stream ends in. Those ISA-L inflates ahead (about five times as fast
 // as zlib), and libpng is given their data again as stored deflate blocks
 // in IDAT chunks of its own, which its zlib only copies: libpng still
-// reads every chunk, undoes the filters, makes every transformation and
-// finds every fault of the rows as it would in the file itself.
+// reads every chunk, makes every transformation and finds every fault of
+// the rows as it would in the file itself. The rows of a picture that is
+// not interlaced come with their filters undone (RowsUnfilter, faster than
+// libpng's): libpng finds them unfiltered, and any filter it would refuse
+// still in its place.
 //
 // What libpng does not see of the image data is checked beside it: the
 // original chunks' lengths and checksums and the stream by zlib's own
@@ -31,6 +34,7 @@
 
 #include "picture/idat_run_check.h"
 #include "picture/png_image_data.h"
+#include "picture/png_unfilter.h"
 
 struct inflate_state;
 
@@ -98,6 +102,7 @@ class PngFeed {
   bool ended_ = false;           // the stream's end found, with the chunk's
   bool broken_ = false;          // ISA-L refused the stream, or it went on past the IDAT chunks
   std::optional<IdatRunCheck> check_;
+  std::optional<RowsUnfilter> unfilter_;  // of output_, which then holds whole rows
 };
 
 }  // namespace vemo

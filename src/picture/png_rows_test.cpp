@@ -52,6 +52,38 @@ class Dice {
   std::mt19937 generator_{7};
 };
 
+// Rows as a board's are: pixels repeated in runs, rows repeated for a few
+// rows, every filter in turn (Paeth every fifth row), so that the filters
+// are undone over long flat stretches of the row above and across their
+// edges, for every pixel size: the same bits as the library's, read with
+// ISA-L.
+TEST(PngRowsReduction, FlatRowsOfEveryPixelSize) {
+  ScratchDir dir;
+  const std::pair<int, int> layouts[] = {{kPngGrey, 8}, {kPngGrey, 16}, {kPngGreyAlpha, 8}, {kPngGreyAlpha, 16},
+                                         {kPngRgb, 8},  {kPngRgb, 16},  {kPngRgba, 8},      {kPngRgba, 16}};
+  Dice dice;
+  for (const auto& [colour, depth] : layouts) {
+    PngPicture picture(203, 40, colour, depth);
+    const unsigned top = (1u << depth) - 1;
+    for (std::uint32_t y = 0; y < 40; ++y) {
+      if (y > 0 && dice.below(3) != 0) {
+        std::copy(picture.row(y - 1), picture.row(y - 1) + picture.rowBytes(), picture.row(y));
+        continue;
+      }
+      for (std::uint32_t x = 0; x < 203;) {
+        const std::uint32_t run = 1 + dice.below(60);
+        std::vector<unsigned> samples;
+        for (int c = 0; c < picture.channels(); ++c) samples.push_back(dice.below(2) ? top : dice.below(top + 1));
+        for (std::uint32_t k = 0; k < run && x < 203; ++k, ++x)
+          for (int c = 0; c < picture.channels(); ++c) picture.setSample(x, y, c, samples[c]);
+      }
+    }
+    const std::string png = withChunks(picture, {});
+    EXPECT_TRUE(readsAsTheLibrary(dir, png)) << "colour type " << colour << ", depth " << depth;
+    EXPECT_TRUE(readPngRows((dir / "sweep.png").c_str(), {}).inflatedAhead) << colour << " " << depth;
+  }
+}
+
 // Grey of 1, 2, 4 and 8 bits: every value, without transparency and with
 // each value transparent in turn (libpng then expands the samples to 8
 // bits for the library); 16 bits: every value, and transparency (which
