@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -101,17 +102,16 @@ struct Picture {
 };
 
 Picture picture(std::mt19937& random, std::size_t rowBytes, unsigned bpp, std::size_t height) {
-  Picture p;
-  Bytes above(rowBytes, 0);
+  const std::size_t rowSize = rowBytes + 1;
+  Picture p{Bytes(rowSize * height), Bytes(rowSize * height)};
+  std::vector<Bytes> rows(1, Bytes(rowBytes, 0));  // zeros above the first
   for (std::size_t y = 0; y < height; ++y) {
-    const Bytes row = pixels(random, rowBytes, bpp, 20);
+    rows.push_back(pixels(random, rowBytes, bpp, 20));
     const unsigned type = static_cast<unsigned>(y % 5);
-    const Bytes data = filtered(type, row, above, bpp);
-    p.rows.push_back(static_cast<std::uint8_t>(type));
-    p.rows.insert(p.rows.end(), data.begin(), data.end());
-    p.unfiltered.push_back(0);
-    p.unfiltered.insert(p.unfiltered.end(), row.begin(), row.end());
-    above = row;
+    const Bytes data = filtered(type, rows[y + 1], rows[y], bpp);
+    p.rows[y * rowSize] = static_cast<std::uint8_t>(type);
+    std::copy(data.begin(), data.end(), p.rows.begin() + y * rowSize + 1);
+    std::copy(rows[y + 1].begin(), rows[y + 1].end(), p.unfiltered.begin() + y * rowSize + 1);
   }
   return p;
 }
