@@ -44,6 +44,9 @@ std::string written(const vemo::Options& o) {
             "\n";
   if (o.isGiven(OptionKey::kNegative)) text += std::string("negative = ") + (o.negative ? "yes" : "no") + "\n";
   if (o.isGiven(OptionKey::kPasses)) text += "passes = " + std::to_string(o.passes) + "\n";
+  if (o.isGiven(OptionKey::kUnits)) text += std::string("units = ") + (o.unitsMm ? "mm" : "none") + "\n";
+  if (o.isGiven(OptionKey::kHeader)) text += std::string("header = ") + (o.header ? "yes" : "no") + "\n";
+  if (o.isGiven(OptionKey::kDpi)) text += std::string("dpi = ") + (o.dpiOfPicture ? "picture" : "settings") + "\n";
   return text;
 }
 
@@ -51,7 +54,8 @@ bool same(const vemo::Options& a, const vemo::Options& b) {
   for (int i = 0; i < vemo::kOptionKeyCount; ++i)
     if (a.given[i] != b.given[i]) return false;
   return a.sweep == b.sweep && a.direction == b.direction && a.reverseOffsetMm == b.reverseOffsetMm &&
-         a.skipBlankMm == b.skipBlankMm && a.mirror == b.mirror && a.negative == b.negative && a.passes == b.passes;
+         a.skipBlankMm == b.skipBlankMm && a.mirror == b.mirror && a.negative == b.negative && a.passes == b.passes &&
+         a.unitsMm == b.unitsMm && a.header == b.header && a.dpiOfPicture == b.dpiOfPicture;
 }
 
 }  // namespace
