@@ -343,18 +343,7 @@ class InflaterCases {
 
   const std::string& raw() const { return raw_; }
   std::string deflatedAt(int level, int windowBits = 15, const std::string* data = nullptr) const {
-    const std::string& in = data ? *data : raw_;
-    z_stream z{};
-    deflateInit2(&z, level, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&z, static_cast<uLong>(in.size())) + 64, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-    z.avail_in = static_cast<uInt>(in.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
+    return deflatedWith(data ? *data : raw_, level, windowBits);
   }
   // The image data coded by hand in one dynamic block: every byte a
   // literal.

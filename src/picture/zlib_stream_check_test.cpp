@@ -83,21 +83,6 @@ std::string fixedStream(const std::function<void(DeflateBits&)>& more, const std
   return zlibStream(bits.bytes(), data);
 }
 
-std::string deflatedWith(const std::string& data, int level, int windowBits = 15, int strategy = Z_DEFAULT_STRATEGY,
-                         int memoryLevel = 8) {
-  z_stream z{};
-  deflateInit2(&z, level, Z_DEFLATED, windowBits, memoryLevel, strategy);
-  std::string out(deflateBound(&z, static_cast<uLong>(data.size())) + 64, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
-
 std::string withHead(std::string stream, std::uint8_t method, std::uint8_t flags) {
   stream[0] = static_cast<char>(method), stream[1] = static_cast<char>(flags);
   return stream;

@@ -68,4 +68,18 @@ std::string zlibStream(const std::string& deflate, const std::string& data, std:
   return zlibStreamWithHead(std::string{static_cast<char>(method), static_cast<char>(check)}, deflate, data);
 }
 
+std::string deflatedWith(const std::string& data, int level, int windowBits, int strategy, int memoryLevel) {
+  z_stream z{};
+  deflateInit2(&z, level, Z_DEFLATED, windowBits, memoryLevel, strategy);
+  std::string out(deflateBound(&z, static_cast<uLong>(data.size())) + 64, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
 }  // namespace vemo::testing

@@ -3,6 +3,8 @@
 // streams around them with any header.
 #pragma once
 
+#include <zlib.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,5 +45,11 @@ void dynamicBlock(DeflateBits& bits, const std::string& data, const BlockCodes& 
 // the Adler-32 checksum of `data`.
 std::string zlibStream(const std::string& deflate, const std::string& data, std::uint8_t method = 0x78);
 std::string zlibStreamWithHead(const std::string& head, const std::string& deflate, const std::string& data);
+
+// `data` as zlib itself compresses it: a whole zlib stream at `level` (0:
+// stored blocks), with a window of 2^windowBits bytes, `strategy` and
+// `memoryLevel` as deflateInit2 takes them.
+std::string deflatedWith(const std::string& data, int level, int windowBits = 15, int strategy = Z_DEFAULT_STRATEGY,
+                         int memoryLevel = 8);
 
 }  // namespace vemo::testing
