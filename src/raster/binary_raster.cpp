@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "raster/bits.h"
+#include "system/fresh_pages.h"
 #include "system/page_filler.h"
 
 namespace vemo {
@@ -43,13 +44,10 @@ std::optional<BinaryRaster> BinaryRaster::blank(std::uint32_t width, std::uint32
   // Zero pages of the system's, taken as rows are written (ahead of the
   // reader by the page filler); in large pages where the system offers them
   // (a fraction of the page faults). A raster too small for the filler is
-  // taken whole at once: one call takes its pages faster than a fault a
-  // page, and the reader writes every page anyway.
-  const int populate = bytes < kSmallestFilledBytes ? MAP_POPULATE : 0;
-  void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | populate, -1, 0);
-  if (memory == MAP_FAILED) return std::nullopt;
-  ::madvise(memory, bytes, MADV_HUGEPAGE);
-  raster.own_ = std::unique_ptr<std::uint8_t, Unmap>(static_cast<std::uint8_t*>(memory), Unmap{bytes});
+  // taken whole at once: the reader writes every page anyway.
+  const FreshPages pages = mapFreshPages(bytes, kSmallestFilledBytes);
+  if (!pages.base) return std::nullopt;
+  raster.own_ = std::unique_ptr<std::uint8_t, Unmap>(static_cast<std::uint8_t*>(pages.base), Unmap{pages.mapped});
   raster.base_ = raster.own_.get();
   raster.width_ = width;
   raster.height_ = height;

@@ -1,0 +1,29 @@
+// Fresh zeroed memory for a large buffer that is written once from its
+// start, such as a picture's one-bit raster.
+#pragma once
+
+#include <cstddef>
+
+namespace vemo {
+
+// The system's large pages are this size (or a multiple of it).
+inline constexpr std::size_t kLargePageBytes = std::size_t{2} << 20;
+
+// Memory of this size or more is mapped so that large pages can hold all of
+// it: a fault a large page, a fraction of those of small ones, where the
+// system gives them. Below it, a large page would be mostly waste.
+inline constexpr std::size_t kFewestLargePageBytes = std::size_t{1} << 20;
+
+struct FreshPages {
+  void* base = nullptr;    // nothing: the system had no memory to map
+  std::size_t mapped = 0;  // what to unmap, at least the bytes asked for
+};
+
+// `bytes` (at least one) of zeroed memory. From kFewestLargePageBytes on it
+// starts on a large page's boundary and ends on one; every map asks for
+// large pages. Memory under `takeAllBelow` is given all its pages at once
+// (one call takes them faster than a fault a page); larger memory takes its
+// pages as it is first written.
+FreshPages mapFreshPages(std::size_t bytes, std::size_t takeAllBelow);
+
+}  // namespace vemo
