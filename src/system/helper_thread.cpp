@@ -42,16 +42,26 @@ bool anotherCore(Starting& start, pthread_attr_t& attributes) {
   return pthread_attr_setaffinity_np(&attributes, sizeof elsewhere, &elsewhere) == 0;
 }
 
+// Attributes with the helpers' stack; the caller destroys them.
+int initAttributes(pthread_attr_t& attributes) {
+  if (const int failed = pthread_attr_init(&attributes)) return failed;
+  const int failed = pthread_attr_setstacksize(&attributes, HelperThread::kStackBytes);
+  if (failed) pthread_attr_destroy(&attributes);
+  return failed;
+}
+
 int create(pthread_t& thread, Starting& start, bool elsewhere) {
   pthread_attr_t attributes;
-  if (const int failed = pthread_attr_init(&attributes)) return failed;
+  if (const int failed = initAttributes(attributes)) return failed;
   start.movedAside = elsewhere && anotherCore(start, attributes);
   int failed = pthread_create(&thread, &attributes, run, &start);
   pthread_attr_destroy(&attributes);
   if (failed == EINVAL && start.movedAside) {
     // The cores allowed changed meanwhile: wherever the system puts it.
     start.movedAside = false;
-    failed = pthread_create(&thread, nullptr, run, &start);
+    if ((failed = initAttributes(attributes)) != 0) return failed;
+    failed = pthread_create(&thread, &attributes, run, &start);
+    pthread_attr_destroy(&attributes);
   }
   return failed;
 }

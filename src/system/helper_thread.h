@@ -14,6 +14,7 @@
 
 #include <pthread.h>
 
+#include <cstddef>
 #include <functional>
 #include <utility>
 
@@ -22,6 +23,13 @@ namespace vemo {
 class HelperThread {
  public:
   enum class Start { kHere, kElsewhere };
+
+  // Every helper's stack. Their work takes a few kilobytes of it; the
+  // system's usual 8 MiB for each of a dozen helpers would overflow the
+  // C library's store of stacks kept for reuse (40 MiB), and a stack that
+  // does not fit there is unmapped as its thread is joined, which makes
+  // every core the process ran on flush its address translations.
+  static constexpr std::size_t kStackBytes = std::size_t{1} << 20;
 
   HelperThread() = default;
   // Starts `body`, on another core than this thread's with kElsewhere;

@@ -5,6 +5,11 @@
 #include <signal.h>
 
 #include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <vector>
 
 namespace vemo {
 namespace {
@@ -74,6 +79,59 @@ TEST(HelperThread, StartedElsewhereBeginsOnAnotherCore) {
   // A creator moved by the system while its helper starts proves nothing.
   if (counted == 0) GTEST_SKIP() << "the creator never stayed on its core";
   EXPECT_EQ(sameCore, 0) << "of " << counted << " helpers";
+}
+
+struct Span {
+  std::uintptr_t begin = 0, end = 0;
+};
+
+// Whether the whole span is mapped, as /proc/self/maps tells.
+bool mapped(const Span& span) {
+  std::FILE* maps = std::fopen("/proc/self/maps", "r");
+  if (!maps) return false;
+  std::uintptr_t covered = span.begin;
+  for (unsigned long begin, end; std::fscanf(maps, "%lx-%lx%*[^\n]", &begin, &end) == 2;)
+    if (begin <= covered && covered < end) covered = end;
+  std::fclose(maps);
+  return covered >= span.end;
+}
+
+// A dozen helpers at once, each with a quarter of a megabyte of locals:
+// their stacks hold it, and are kept for the next helpers when they are
+// joined, not unmapped then (which would stop every core of the process).
+TEST(HelperThread, StacksHoldTheWorkAndOutliveTheirThreads) {
+  constexpr int kHelpers = 12;
+  std::mutex mutex;
+  std::vector<Span> stacks;
+  std::atomic<int> waiting{kHelpers};
+  std::vector<HelperThread> helpers;
+  for (int k = 0; k < kHelpers; ++k)
+    helpers.emplace_back([&] {
+      volatile char locals[256 << 10];
+      std::memset(const_cast<char*>(locals), 1, sizeof locals);
+      pthread_attr_t attributes;
+      void* begin = nullptr;
+      std::size_t size = 0;
+      if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+        pthread_attr_getstack(&attributes, &begin, &size);
+        pthread_attr_destroy(&attributes);
+      }
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        const auto at = reinterpret_cast<std::uintptr_t>(begin);
+        stacks.push_back({at, at + size});
+      }
+      --waiting;
+      while (waiting.load() > 0) {
+        // all alive at once
+      }
+    });
+  for (HelperThread& helper : helpers) helper.join();
+  ASSERT_EQ(stacks.size(), std::size_t{kHelpers});
+  for (const Span& stack : stacks) {
+    EXPECT_LE(stack.end - stack.begin, HelperThread::kStackBytes + 4096);
+    EXPECT_TRUE(mapped(stack)) << std::hex << stack.begin << "-" << stack.end << " unmapped at the join";
+  }
 }
 
 }  // namespace
