@@ -75,6 +75,10 @@ class BandRun {
   }
 
  private:
+  // Under the lock: every band started and let go to formatting, and every
+  // task taken, so that none can follow.
+  bool allTaken() const { return nextRow_ < last_ && admitted_ == started_ && formats_.empty() && surveys_.empty(); }
+
   std::size_t slotOf(std::int64_t band) const { return static_cast<std::size_t>(band) % slots_.size(); }
 
   // As many workers as threads can be had (no thread, or no memory for
@@ -98,8 +102,8 @@ class BandRun {
   void serve(unsigned worker) {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      workAvailable_.wait(lock, [this] { return stopping_ || !formats_.empty() || !surveys_.empty(); });
-      if (stopping_) return;
+      workAvailable_.wait(lock, [this] { return stopping_ || !formats_.empty() || !surveys_.empty() || allTaken(); });
+      if (stopping_ || allTaken()) return;
       try {
         doNextTask(lock, worker);
       } catch (...) {
@@ -120,6 +124,9 @@ class BandRun {
     std::deque<std::size_t>& tasks = format ? formats_ : surveys_;
     const std::size_t slot = tasks.front();
     tasks.pop_front();
+    // The workers still waiting end now, while the last bands are handed
+    // on, rather than be woken and joined after them.
+    if (allTaken()) workAvailable_.notify_all();
     lock.unlock();
     try {
       if (format) {
