@@ -10,6 +10,7 @@
 #include <new>
 #include <thread>
 
+#include "system/fresh_pages.h"
 #include "system/helper_thread.h"
 #include "system/memory.h"
 
@@ -35,6 +36,32 @@ constexpr unsigned kMostWorkers = 8;
 // thread hands on another and the next ones are surveyed.
 std::size_t slotCount(unsigned workers) { return 2 * workers + 2; }
 
+// The usual text of every slot in one stretch of memory, given back at
+// once at the end: given back one text at a time, each would make every
+// core the workers ran on flush its address translations.
+class SlotTexts {
+ public:
+  SlotTexts(std::size_t slots, std::size_t room)
+      : room_((room + kPageRound - 1) / kPageRound * kPageRound),
+        pages_(room_ > 0 ? mapSmallPages(slots * room_) : FreshPages{}) {}
+  ~SlotTexts() { unmapPages(pages_); }
+  SlotTexts(const SlotTexts&) = delete;
+  SlotTexts& operator=(const SlotTexts&) = delete;
+
+  // Every slot's home, where the system had the memory.
+  void giveHomes(std::vector<RowBand>& slots) const {
+    if (!pages_.base) return;
+    for (std::size_t k = 0; k < slots.size(); ++k)
+      slots[k].giveHome(static_cast<char*>(pages_.base) + k * room_, room_);
+  }
+
+ private:
+  // Each home on pages of its own.
+  static constexpr std::size_t kPageRound = 4096;
+  const std::size_t room_;
+  const FreshPages pages_;
+};
+
 enum class Step { kFree, kSurveying, kSurveyed, kOrdered, kFormatting, kFormatted };
 
 class BandRun {
@@ -48,8 +75,11 @@ class BandRun {
         bandText_(banding.bandText),
         textInFlight_(banding.textInFlight),
         out_(out),
+        slotTexts_(slotCount(banding.workers), 2 * banding.bandText),
         slots_(slotCount(banding.workers)),
-        steps_(slots_.size(), Step::kFree) {}
+        steps_(slots_.size(), Step::kFree) {
+    slotTexts_.giveHomes(slots_);
+  }
 
   void run(unsigned workers) {
     {
@@ -232,7 +262,7 @@ class BandRun {
   void handOn(RowBand& band) {
     vectors_.clear();
     for (std::size_t k = 0; k < band.pieces.size(); k += 2)
-      vectors_.push_back({band.text.get() + band.pieces[k], band.pieces[k + 1]});
+      vectors_.push_back({band.text + band.pieces[k], band.pieces[k + 1]});
     out_.handOnPieces(vectors_.data(), vectors_.size());
     // The pages of a text far larger than a band's usual are given back.
     if (band.textRoom > 2 * bandText_) band.dropText();
@@ -245,6 +275,7 @@ class BandRun {
   const std::int64_t mostBandRows_;
   const std::size_t bandText_, textInFlight_;
   ProgramBuffer& out_;
+  const SlotTexts slotTexts_;
   std::vector<RowBand> slots_;
   std::vector<Step> steps_;
   std::deque<std::size_t> surveys_, formats_;

@@ -34,26 +34,41 @@ struct RowBand {
   // a piece may repeat bytes that an earlier piece holds (a row of the same
   // runs as one before it), so that they are neither copied nor held twice.
   // Its pages are taken only as the text fills them.
-  std::unique_ptr<char[]> text;
+  char* text = nullptr;
   std::size_t textRoom = 0, textSize = 0;
   std::vector<std::size_t> pieces;  // offset and size of each
 
+  // Room for the band's usual text that the band keeps, `room` bytes at
+  // `home`; a larger text takes memory of its own.
+  void giveHome(char* home, std::size_t room) {
+    home_ = home;
+    homeRoom_ = room;
+    dropText();
+  }
   // A new text, with room for `size` bytes of its own.
   void startText(std::size_t size) {
     if (textRoom < size) {
-      text.reset();
-      text.reset(new char[size]);
-      textRoom = size;
+      own_.reset();
+      if (size <= homeRoom_) {
+        text = home_;
+        textRoom = homeRoom_;
+      } else {
+        own_.reset(new char[size]);
+        text = own_.get();
+        textRoom = size;
+      }
     }
     textSize = 0;
     pieces.clear();
   }
+  // Gives back the memory of a text larger than the home.
   void dropText() {
-    text.reset();
-    textRoom = 0;
+    own_.reset();
+    text = home_;
+    textRoom = homeRoom_;
   }
-  char* end() { return text.get() + textSize; }
-  std::size_t offset(const char* at) const { return static_cast<std::size_t>(at - text.get()); }
+  char* end() { return text + textSize; }
+  std::size_t offset(const char* at) const { return static_cast<std::size_t>(at - text); }
   // The bytes from end() to `at` follow, as written there.
   void wrote(const char* at) {
     piece(textSize, offset(at) - textSize);
@@ -63,6 +78,10 @@ struct RowBand {
   void repeat(std::size_t from, std::size_t size) { piece(from, size); }
 
  private:
+  std::unique_ptr<char[]> own_;
+  char* home_ = nullptr;
+  std::size_t homeRoom_ = 0;
+
   void piece(std::size_t from, std::size_t size) {
     if (size == 0) return;
     if (!pieces.empty() && pieces[pieces.size() - 2] + pieces.back() == from)

@@ -48,4 +48,16 @@ FreshPages mapFreshPages(std::size_t bytes, std::size_t takeAllBelow) {
   return pages;
 }
 
+FreshPages mapSmallPages(std::size_t bytes) {
+  if (bytes == 0) bytes = 1;
+  FreshPages pages{mapAnonymous(bytes), bytes};
+  if (!pages.base) return {};
+  ::madvise(pages.base, pages.mapped, MADV_NOHUGEPAGE);
+  return pages;
+}
+
+void unmapPages(const FreshPages& pages) {
+  if (pages.base) ::munmap(pages.base, pages.mapped);
+}
+
 }  // namespace vemo

@@ -26,4 +26,13 @@ struct FreshPages {
 // pages as it is first written.
 FreshPages mapFreshPages(std::size_t bytes, std::size_t takeAllBelow);
 
+// `bytes` (at least one) of zeroed memory on small pages only, each taken
+// as it is first written: for memory written in many places at once and
+// seldom all used, where a large page would be cleared whole at the first
+// byte written to it.
+FreshPages mapSmallPages(std::size_t bytes);
+
+// Gives mapped memory back (none: nothing).
+void unmapPages(const FreshPages& pages);
+
 }  // namespace vemo

@@ -97,5 +97,23 @@ TEST(FreshPages, NothingAskedForIsOneByte) {
   ::munmap(pages.base, pages.mapped);
 }
 
+// Memory on small pages takes one page at a time, as written, even where
+// the system would give large pages to every map; unmapped, it is gone.
+TEST(FreshPages, SmallPagesAreTakenOneAtATime) {
+  const std::size_t bytes = 2 * kLargePageBytes + 12345;
+  const FreshPages pages = mapSmallPages(bytes);
+  ASSERT_NE(pages.base, nullptr);
+  EXPECT_EQ(pages.mapped, bytes);
+  EXPECT_EQ(residentPages(pages.base, bytes), 0u);
+  auto* at = static_cast<volatile std::uint8_t*>(pages.base);
+  at[kLargePageBytes + 100] = 7;
+  EXPECT_EQ(residentPages(pages.base, bytes), 1u);
+  EXPECT_EQ(at[kLargePageBytes + 100], 7);
+  EXPECT_EQ(at[bytes - 1], 0);
+  unmapPages(pages);
+  EXPECT_EQ(mappingAt(pages.base), "");
+  unmapPages(FreshPages{});  // nothing mapped: nothing to do
+}
+
 }  // namespace
 }  // namespace vemo
