@@ -73,6 +73,7 @@ TEST(RowBands, RowsComeOutInOrderWhateverTheBanding) {
       {"eight workers", 19999, 0, {true, 8, 16, 512, 4096, 1 << 16}},
       {"eight workers, one band larger than all in flight", 3000, 1, {true, 8, 2000, 2000, 1 << 20, 100}},
       {"rows ending above the first", 500, 450, {true, 8, 1, 3, 64, 256}},
+      {"first bands larger than a slot's usual text", 2999, 0, {true, 4, 500, 500, 64, 1 << 20}},
       {"fewer rows than workers", 2, 0, {true, 8, 1, 1, 16, 1 << 20}},
   };
   for (const BandCase& c : cases) {
