@@ -240,12 +240,14 @@ class BandRun {
       startBands(handed);
       const std::size_t next = slotOf(handed);
       if (steps_[next] == Step::kFormatted) {
+        const std::int64_t count = formattedAhead(handed);
         lock.unlock();
-        handOn(slots_[next]);
+        handOn(handed, count);
         lock.lock();
-        steps_[next] = Step::kFree;
-        inFlight_ -= slots_[next].textBound;
-        ++handed;
+        for (const std::int64_t end = handed + count; handed < end; ++handed) {
+          steps_[slotOf(handed)] = Step::kFree;
+          inFlight_ -= slots_[slotOf(handed)].textBound;
+        }
         if (out_.failed()) return;
         admitFormats();
       } else if (threads_.empty()) {
@@ -259,13 +261,29 @@ class BandRun {
     }
   }
 
-  void handOn(RowBand& band) {
+  // Under the lock: how many bands from `first` on, all formatted, to hand
+  // on together, up to a block of text (one at least). The system takes
+  // a few large writes faster than many small ones.
+  std::int64_t formattedAhead(std::int64_t first) const {
+    std::int64_t count = 0;
+    for (std::size_t bytes = 0; first + count < started_ && steps_[slotOf(first + count)] == Step::kFormatted &&
+                                (count == 0 || bytes < ProgramBuffer::kBlockSize);
+         ++count)
+      bytes += slots_[slotOf(first + count)].textSize;
+    return count;
+  }
+
+  void handOn(std::int64_t first, std::int64_t count) {
     vectors_.clear();
-    for (std::size_t k = 0; k < band.pieces.size(); k += 2)
-      vectors_.push_back({band.text + band.pieces[k], band.pieces[k + 1]});
+    for (std::int64_t b = first; b < first + count; ++b) {
+      const RowBand& band = slots_[slotOf(b)];
+      for (std::size_t k = 0; k < band.pieces.size(); k += 2)
+        vectors_.push_back({band.text + band.pieces[k], band.pieces[k + 1]});
+    }
     out_.handOnPieces(vectors_.data(), vectors_.size());
     // The pages of a text far larger than a band's usual are given back.
-    if (band.textRoom > 2 * bandText_) band.dropText();
+    for (std::int64_t b = first; b < first + count; ++b)
+      if (RowBand& band = slots_[slotOf(b)]; band.textRoom > 2 * bandText_) band.dropText();
   }
 
   BandWork& work_;
@@ -280,7 +298,7 @@ class BandRun {
   std::vector<Step> steps_;
   std::deque<std::size_t> surveys_, formats_;
   std::vector<HelperThread> threads_;
-  std::vector<iovec> vectors_;  // of the band being handed on
+  std::vector<iovec> vectors_;  // of the bands being handed on
   unsigned callerWorker_ = 0;
   std::mutex mutex_;
   std::condition_variable workAvailable_, stepDone_;
