@@ -57,10 +57,12 @@ void restoreTerminal() {
   }
 }
 
+bool keyWaitAhead() { return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO); }
+
 void waitForKey() {
   // Without a terminal on both sides nobody sees the prompt or can answer
   // it: `vemo board.png > log.txt` must not seem to hang.
-  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) return;
+  if (!keyWaitAhead()) return;
   termios saved;
   if (::tcgetattr(STDIN_FILENO, &saved) != 0) return;
   gSavedTerminal = saved;

@@ -17,9 +17,12 @@ void consoleLine(std::string_view text);
 // standard output is not a terminal.
 void clearConsole();
 
-// Waits for one key press, polling every 25 ms. Returns at once unless
-// standard input and standard output are both terminals: no key can arrive
-// otherwise, or nobody sees the prompt.
+// Whether waitForKey() waits: standard input and standard output are both
+// terminals. No key can arrive otherwise, or nobody sees the prompt.
+bool keyWaitAhead();
+
+// Waits for one key press, polling every 25 ms; returns at once unless
+// keyWaitAhead().
 void waitForKey();
 
 // Puts the terminal back as the key wait found it, if the wait changed it.

@@ -15,6 +15,7 @@
 #include "convert/warnings.h"
 #include "gcode/program_header.h"
 #include "gcode/scan_writer.h"
+#include "gcode/slot_texts.h"
 #include "gcode/texts_ahead.h"
 #include "gcode/writer_memory.h"
 #include "job/job_inputs.h"
@@ -165,6 +166,10 @@ int runStages(int argc, const char* const* argv) {
   consoleLine("Conversion done!");
   consoleLine("");
   raster.release();
+  // The rows' text memory goes back before the console waits, perhaps for
+  // long; a run that ends at once leaves it to the process's end, which
+  // gives it back far faster.
+  if (keyWaitAhead()) releaseKeptSlotTexts();
   consoleLine("Press any key to exit");
   waitForKey();
   return 0;

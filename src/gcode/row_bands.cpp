@@ -10,7 +10,7 @@
 #include <new>
 #include <thread>
 
-#include "system/fresh_pages.h"
+#include "gcode/slot_texts.h"
 #include "system/helper_thread.h"
 #include "system/memory.h"
 
@@ -36,32 +36,6 @@ constexpr unsigned kMostWorkers = 8;
 // thread hands on another and the next ones are surveyed.
 std::size_t slotCount(unsigned workers) { return 2 * workers + 2; }
 
-// The usual text of every slot in one stretch of memory, given back at
-// once at the end: given back one text at a time, each would make every
-// core the workers ran on flush its address translations.
-class SlotTexts {
- public:
-  SlotTexts(std::size_t slots, std::size_t room)
-      : room_((room + kPageRound - 1) / kPageRound * kPageRound),
-        pages_(room_ > 0 ? mapSmallPages(slots * room_) : FreshPages{}) {}
-  ~SlotTexts() { unmapPages(pages_); }
-  SlotTexts(const SlotTexts&) = delete;
-  SlotTexts& operator=(const SlotTexts&) = delete;
-
-  // Every slot's home, where the system had the memory.
-  void giveHomes(std::vector<RowBand>& slots) const {
-    if (!pages_.base) return;
-    for (std::size_t k = 0; k < slots.size(); ++k)
-      slots[k].giveHome(static_cast<char*>(pages_.base) + k * room_, room_);
-  }
-
- private:
-  // Each home on pages of its own.
-  static constexpr std::size_t kPageRound = 4096;
-  const std::size_t room_;
-  const FreshPages pages_;
-};
-
 enum class Step { kFree, kSurveying, kSurveyed, kOrdered, kFormatting, kFormatted };
 
 class BandRun {
@@ -78,7 +52,8 @@ class BandRun {
         slotTexts_(slotCount(banding.workers), 2 * banding.bandText),
         slots_(slotCount(banding.workers)),
         steps_(slots_.size(), Step::kFree) {
-    slotTexts_.giveHomes(slots_);
+    for (std::size_t k = 0; k < slots_.size(); ++k)
+      if (char* home = slotTexts_.home(k)) slots_[k].giveHome(home, slotTexts_.room());
   }
 
   void run(unsigned workers) {
