@@ -39,7 +39,8 @@ bool readAll(int fd, void* bytes, std::size_t size, std::uint64_t offset) {
 
 bool writeAll(int fd, const iovec* pieces, std::size_t count, std::uint64_t offset, std::size_t mostPerWrite) {
   constexpr std::size_t kPage = 4096;
-  iovec batch[256];
+  constexpr int kMostPieces = 256;  // a write of a megabyte of short rows
+  iovec batch[kMostPieces];
   std::size_t k = 0, into = 0;  // the next piece, and how much of it is written
   while (k < count) {
     // The next pieces, up to `mostPerWrite` bytes and, when there are more,
@@ -48,7 +49,7 @@ bool writeAll(int fd, const iovec* pieces, std::size_t count, std::uint64_t offs
     const std::size_t most = std::max(kPage, mostPerWrite - static_cast<std::size_t>(offset % kPage));
     int used = 0;
     std::size_t size = 0;
-    for (std::size_t j = k, from = into; j < count && used < 256 && size < most; ++j, from = 0) {
+    for (std::size_t j = k, from = into; j < count && used < kMostPieces && size < most; ++j, from = 0) {
       const std::size_t take = std::min(pieces[j].iov_len - from, most - size);
       if (take == 0) continue;
       batch[used++] = {static_cast<char*>(pieces[j].iov_base) + from, take};
