@@ -1,7 +1,5 @@
 #include "raster/binary_raster.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -11,7 +9,7 @@
 
 namespace vemo {
 
-void BinaryRaster::Unmap::operator()(std::uint8_t* memory) const { ::munmap(memory, bytes); }
+void BinaryRaster::Unmap::operator()(std::uint8_t* memory) const { unmapPages({memory, bytes}); }
 
 BinaryRaster BinaryRaster::over(std::uint8_t* base, std::size_t pitch, std::uint32_t width, std::uint32_t height,
                                 Holder holder) {

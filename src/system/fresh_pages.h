@@ -1,5 +1,7 @@
-// Fresh zeroed memory for a large buffer that is written once from its
-// start, such as a picture's one-bit raster.
+// Fresh zeroed memory mapped for a buffer of its own: on large pages for
+// one written once from its start, such as a picture's one-bit raster; on
+// small pages for one written in many places at once, such as the row
+// bands' texts.
 #pragma once
 
 #include <cstddef>
