@@ -16,8 +16,8 @@
 #include "gcode/program_header.h"
 #include "gcode/scan_writer.h"
 #include "gcode/slot_texts.h"
-#include "gcode/texts_ahead.h"
 #include "gcode/writer_memory.h"
+#include "gcode/writing_ahead.h"
 #include "job/job_inputs.h"
 #include "numtext/numtext.h"
 #include "picture/image_library.h"
@@ -103,10 +103,10 @@ void warnAll(const std::vector<std::string>& warnings) {
 }
 
 // The column texts are made while the rows are read.
-BinaryRaster loadBinaryRaster(JobInputs& job, const RunPaths& paths, ColumnTextsAhead& tables) {
+BinaryRaster loadBinaryRaster(JobInputs& job, const RunPaths& paths, WritingAhead& tables) {
   const Settings& settings = job.settings();
   if (!job.readPicture(paths.imagePath, writerMemory(settings, job.options()),
-                       [&tables](std::uint32_t width) { tables.start(width); })) {
+                       [&tables](std::uint32_t width, std::uint32_t height) { tables.start(width, height); })) {
     const RasterReading& reading = job.picture();
     if (reading.outcome == RasterReading::kLibraryMissing)
       stopRun(RunStop::kImageLibraryMissing, imageLibraryFailure());
@@ -120,8 +120,8 @@ BinaryRaster loadBinaryRaster(JobInputs& job, const RunPaths& paths, ColumnTexts
   return std::move(reading.raster);
 }
 
-void writeProgram(const BinaryRaster& raster, const Settings& settings, const Options& options,
-                  ColumnTextsAhead& tables, const RunPaths& paths, std::string_view head) {
+void writeProgram(const BinaryRaster& raster, const Settings& settings, const Options& options, WritingAhead& tables,
+                  const RunPaths& paths, std::string_view head) {
   consoleLine("Converting to G-code");
   // Creating the program would empty the picture it is made from.
   if (sameFile(paths.imagePath, paths.outputPath))
@@ -158,7 +158,7 @@ int runStages(int argc, const char* const* argv) {
   refuseUnusable(job.unusableSetting(), job.settingsFile());
   warnAll(settingsWarnings(job.settingsFile()));
 
-  ColumnTextsAhead tables(settings, options);
+  WritingAhead tables(settings, options);
   BinaryRaster raster = loadBinaryRaster(job, paths, tables);
   const std::string head =
       programHead(settings, options, {paths.imagePath, raster.width(), raster.height(), VEMO_VERSION});

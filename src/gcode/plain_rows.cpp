@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "gcode/coordinate_text.h"
-#include "gcode/texts_ahead.h"
+#include "gcode/writing_ahead.h"
 #include "numtext/numtext.h"
 
 namespace vemo {

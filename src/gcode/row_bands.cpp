@@ -11,7 +11,6 @@
 #include <thread>
 
 #include "gcode/slot_texts.h"
-#include "system/helper_thread.h"
 #include "system/memory.h"
 
 namespace vemo {
@@ -56,14 +55,19 @@ class BandRun {
       if (char* home = slotTexts_.home(k)) slots_[k].giveHome(home, slotTexts_.room());
   }
 
-  void run(unsigned workers) {
+  void run(unsigned workers, ThreadCrew* ahead) {
     {
       // The first bands are waiting when the workers start: each takes one
       // as soon as it runs, while the others are still being started.
       std::lock_guard<std::mutex> lock(mutex_);
       startBands(0);
     }
-    startWorkers(workers);
+    ThreadCrew own;
+    ThreadCrew& crew = ahead ? *ahead : own;
+    // As many workers as threads can be had; with none, the calling thread
+    // does every task.
+    callerWorker_ = workers;
+    serving_ = crew.run(workers, [this](unsigned k) { serve(k); });
     try {
       lead();
     } catch (...) {
@@ -75,7 +79,7 @@ class BandRun {
       stopping_ = true;
     }
     workAvailable_.notify_all();
-    for (HelperThread& thread : threads_) thread.join();
+    crew.join();
     if (error_) std::rethrow_exception(error_);
   }
 
@@ -85,24 +89,6 @@ class BandRun {
   bool allTaken() const { return nextRow_ < last_ && admitted_ == started_ && formats_.empty() && surveys_.empty(); }
 
   std::size_t slotOf(std::int64_t band) const { return static_cast<std::size_t>(band) % slots_.size(); }
-
-  // As many workers as threads can be had (no thread, or no memory for
-  // one); with none, the calling thread does every task.
-  void startWorkers(unsigned workers) {
-    callerWorker_ = workers;
-    try {
-      threads_.reserve(workers);
-    } catch (const std::bad_alloc&) {
-      return;
-    }
-    for (unsigned k = 0; k < workers; ++k) {
-      try {
-        threads_.emplace_back([this, k] { serve(k); });
-      } catch (...) {
-        break;
-      }
-    }
-  }
 
   void serve(unsigned worker) {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -225,7 +211,7 @@ class BandRun {
         }
         if (out_.failed()) return;
         admitFormats();
-      } else if (threads_.empty()) {
+      } else if (serving_ == 0) {
         doNextTask(lock, callerWorker_);
       } else {
         if (error_) return;
@@ -272,9 +258,8 @@ class BandRun {
   std::vector<RowBand> slots_;
   std::vector<Step> steps_;
   std::deque<std::size_t> surveys_, formats_;
-  std::vector<HelperThread> threads_;
   std::vector<iovec> vectors_;  // of the bands being handed on
-  unsigned callerWorker_ = 0;
+  unsigned callerWorker_ = 0, serving_ = 0;
   std::mutex mutex_;
   std::condition_variable workAvailable_, stepDone_;
   // Bands counted from the first: started, ordered, admitted to formatting.
@@ -326,7 +311,7 @@ std::size_t bandMemory(const Banding& banding, std::uint32_t width) {
 void makeRowsInBands(BandWork& work, std::int64_t first, std::int64_t last, const Banding& banding,
                      ProgramBuffer& out) {
   if (first < last) return;
-  BandRun(work, first, last, banding, out).run(banding.workers);
+  BandRun(work, first, last, banding, out).run(banding.workers, banding.crew);
 }
 
 }  // namespace vemo

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "system/program_buffer.h"
+#include "system/thread_crew.h"
 
 namespace vemo {
 
@@ -114,6 +115,9 @@ struct Banding {
   // Bands are formatted while the text they may make together stays below
   // this; one that may make more is formatted alone.
   std::size_t textInFlight = 0;
+  // The workers' threads, where they were started ahead (the crew takes
+  // the next band run); else each run starts its own.
+  ThreadCrew* crew = nullptr;
 };
 
 // How many worker threads to make the rows with: none on a machine of one

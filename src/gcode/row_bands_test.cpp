@@ -62,8 +62,9 @@ struct BandCase {
   Banding banding;
 };
 
-// Whatever the bands and the workers, the rows come out as one thread
-// would write them: every row once, in order.
+// Whatever the bands and the workers, and however many threads were
+// started ahead for them, the rows come out as one thread would write
+// them: every row once, in order, run after run (a job's passes).
 TEST(RowBands, RowsComeOutInOrderWhateverTheBanding) {
   const BandCase cases[] = {
       {"one row, no workers", 0, 0, {true, 0, 1, 1, 1 << 20, 1 << 20}},
@@ -76,14 +77,26 @@ TEST(RowBands, RowsComeOutInOrderWhateverTheBanding) {
       {"first bands larger than a slot's usual text", 2999, 0, {true, 4, 500, 500, 64, 1 << 20}},
       {"fewer rows than workers", 2, 0, {true, 8, 1, 1, 16, 1 << 20}},
   };
-  for (const BandCase& c : cases) {
-    NumberedRows work(c.first);
-    Collected out;
-    makeRowsInBands(work, c.first, c.last, c.banding, out);
-    EXPECT_EQ(out.bytes, numberedLines(c.first, c.last)) << c.name;
-    EXPECT_EQ(work.gaps, 0) << c.name;
-    EXPECT_FALSE(out.failed()) << c.name;
-  }
+  enum class Ahead { kNoCrew, kNone, kOne, kAsMany, kMore };
+  for (const BandCase& c : cases)
+    for (const Ahead ahead : {Ahead::kNoCrew, Ahead::kNone, Ahead::kOne, Ahead::kAsMany, Ahead::kMore}) {
+      ThreadCrew crew;
+      Banding banding = c.banding;
+      if (ahead != Ahead::kNoCrew) banding.crew = &crew;
+      if (ahead == Ahead::kOne) crew.startAhead(1);
+      if (ahead == Ahead::kAsMany) crew.startAhead(banding.workers);
+      if (ahead == Ahead::kMore) crew.startAhead(banding.workers + 3);
+      for (int run = 1; run <= 2; ++run) {
+        NumberedRows work(c.first);
+        Collected out;
+        makeRowsInBands(work, c.first, c.last, banding, out);
+        const std::string label = std::string(c.name) + ", started ahead " + std::to_string(static_cast<int>(ahead)) +
+                                  ", run " + std::to_string(run);
+        EXPECT_EQ(out.bytes, numberedLines(c.first, c.last)) << label;
+        EXPECT_EQ(work.gaps, 0) << label;
+        EXPECT_FALSE(out.failed()) << label;
+      }
+    }
 }
 
 TEST(RowBands, NoRowsNoText) {

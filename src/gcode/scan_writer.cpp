@@ -11,7 +11,7 @@
 #include "gcode/plain_rows.h"
 #include "gcode/scan_geometry.h"
 #include "gcode/sweep_rows.h"
-#include "gcode/texts_ahead.h"
+#include "gcode/writing_ahead.h"
 #include "numtext/numtext.h"
 
 namespace vemo {
@@ -26,7 +26,7 @@ std::string firstRowYText(const Settings& settings, const ScanGeometry& geometry
 }  // namespace
 
 void writeMachineProgram(const BinaryRaster& raster, const Settings& settings, const Options& options,
-                         const Banding& banding, ColumnTextsAhead& tables, ProgramBuffer& out, std::string_view head) {
+                         const Banding& banding, WritingAhead& tables, ProgramBuffer& out, std::string_view head) {
   const ScanGeometry geometry = scanGeometryOf(settings);
   const std::string firstRowY = firstRowYText(settings, geometry);
   out.append("G90\n");
@@ -58,10 +58,10 @@ void writeMachineProgram(const BinaryRaster& raster, const Settings& settings, c
 }
 
 void writeMachineProgram(const BinaryRaster& raster, const Settings& settings, const Options& options,
-                         ColumnTextsAhead& tables, ProgramBuffer& out, std::string_view head) {
+                         WritingAhead& tables, ProgramBuffer& out, std::string_view head) {
   const RowRange rows = scannedRows(raster.height(), settings.yCompensationLines);
-  writeMachineProgram(raster, settings, options, bandingFor(raster.width(), rows.first - rows.last + 1), tables, out,
-                      head);
+  writeMachineProgram(raster, settings, options, tables.banding(raster.width(), rows.first - rows.last + 1), tables,
+                      out, head);
 }
 
 }  // namespace vemo

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "gcode/row_bands.h"
-#include "gcode/texts_ahead.h"
+#include "gcode/writing_ahead.h"
 #include "raster/binary_raster.h"
 #include "settings/options.h"
 #include "settings/settings.h"
@@ -21,10 +21,9 @@ namespace vemo {
 // threads, with the same bytes.
 // `head`: the lines written right after G90 (see programHead).
 void writeMachineProgram(const BinaryRaster& raster, const Settings& settings, const Options& options,
-                         ColumnTextsAhead& tables, ProgramBuffer& out, std::string_view head = {});
+                         WritingAhead& tables, ProgramBuffer& out, std::string_view head = {});
 // The same banded as asked.
 void writeMachineProgram(const BinaryRaster& raster, const Settings& settings, const Options& options,
-                         const Banding& banding, ColumnTextsAhead& tables, ProgramBuffer& out,
-                         std::string_view head = {});
+                         const Banding& banding, WritingAhead& tables, ProgramBuffer& out, std::string_view head = {});
 
 }  // namespace vemo

@@ -32,7 +32,7 @@
 #include "gcode/row_runs.h"
 #include "gcode/row_text.h"
 #include "gcode/scan_geometry.h"
-#include "gcode/texts_ahead.h"
+#include "gcode/writing_ahead.h"
 #include "raster/binary_raster.h"
 #include "settings/options.h"
 #include "settings/settings.h"

@@ -19,8 +19,8 @@ JobInputs::OptionsFile JobInputs::readOptions() {
   return OptionsFile::kRead;
 }
 
-bool JobInputs::readPicture(const std::string& imagePath, const MemoryBeside& beside, const OnRasterWidth& onWidth) {
-  if (!readPath_ || *readPath_ != imagePath) picture_ = readBinaryRaster(imagePath, beside, onWidth);
+bool JobInputs::readPicture(const std::string& imagePath, const MemoryBeside& beside, const OnRasterSize& onSize) {
+  if (!readPath_ || *readPath_ != imagePath) picture_ = readBinaryRaster(imagePath, beside, onSize);
   readPath_ = imagePath;
   return picture_.outcome == RasterReading::kRead;
 }

@@ -11,7 +11,7 @@
 
 #include "gcode/settings_check.h"
 #include "picture/raster_reading.h"
-#include "picture/raster_width.h"
+#include "picture/raster_size.h"
 #include "settings/options.h"
 #include "settings/settings.h"
 #include "system/memory.h"
@@ -32,11 +32,11 @@ class JobInputs {
   // The first setting no program can be made from, by itself.
   std::optional<UnusableSetting> unusableSetting() const { return findUnusableSetting(settings()); }
 
-  // The picture at `imagePath`, leaving room for `beside`; `onWidth` is told
-  // the width as soon as a rows reader knows it. False when there is no
+  // The picture at `imagePath`, leaving room for `beside`; `onSize` is told
+  // the size as soon as a rows reader knows it. False when there is no
   // raster (picture() says why). A picture read for its resolution is not
   // read again.
-  bool readPicture(const std::string& imagePath, const MemoryBeside& beside = {}, const OnRasterWidth& onWidth = {});
+  bool readPicture(const std::string& imagePath, const MemoryBeside& beside = {}, const OnRasterSize& onSize = {});
 
   // dpi = picture in VemoOptions.cfg: the picture is read now, and the
   // resolution it records becomes the settings' dpi.

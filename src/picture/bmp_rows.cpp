@@ -176,7 +176,7 @@ constexpr std::size_t kBlockBytes = 1 << 20;
 
 }  // namespace
 
-BmpRows readBmpRows(const char* path, const MemoryBeside& beside, const OnRasterWidth& onWidth) {
+BmpRows readBmpRows(const char* path, const MemoryBeside& beside, const OnRasterSize& onSize) {
   const Descriptor file{open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
   struct stat status;
   if (file.fd < 0 || fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode)) return {BmpRows::kNotMine, {}};
@@ -196,7 +196,7 @@ BmpRows readBmpRows(const char* path, const MemoryBeside& beside, const OnRaster
   std::optional<BinaryRaster> raster = BinaryRaster::blank(plain->width, plain->height);
   if (!raster) return {BmpRows::kNotMine, {}};
   std::vector<std::uint8_t> block(blockRows * plain->stride);
-  if (onWidth) onWidth(plain->width);
+  if (onSize) onSize(plain->width, plain->height);
   // The file's first row is the bottom one: the flip makes it the last.
   for (std::uint32_t first = 0; first < plain->height;) {
     const std::uint32_t rows = static_cast<std::uint32_t>(std::min<std::size_t>(blockRows, plain->height - first));

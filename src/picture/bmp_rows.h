@@ -13,7 +13,7 @@
 
 #include <optional>
 
-#include "picture/raster_width.h"
+#include "picture/raster_size.h"
 #include "picture/recorded_resolution.h"
 #include "raster/binary_raster.h"
 #include "system/memory.h"
@@ -31,6 +31,6 @@ struct BmpRows {
   std::optional<RecordedResolution> recorded{};  // kRead: what the file records
 };
 
-BmpRows readBmpRows(const char* path, const MemoryBeside& beside, const OnRasterWidth& onWidth = {});
+BmpRows readBmpRows(const char* path, const MemoryBeside& beside, const OnRasterSize& onSize = {});
 
 }  // namespace vemo

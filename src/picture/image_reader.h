@@ -4,7 +4,7 @@
 #include <string>
 
 #include "picture/raster_reading.h"
-#include "picture/raster_width.h"
+#include "picture/raster_size.h"
 #include "system/memory.h"
 
 namespace vemo {
@@ -16,9 +16,9 @@ namespace vemo {
 // without the library. Refuses damaged files, and pictures that leave too
 // little memory for `beside`. kLibraryMissing: the picture needs the
 // library, which cannot be opened (imageLibraryFailure() says why). Prints
-// nothing. `onWidth` is told the width when the rows readers start on the
+// nothing. `onSize` is told the size when the rows readers start on the
 // rows (the library path does not tell it).
 RasterReading readBinaryRaster(const std::string& imagePath, const MemoryBeside& beside = {},
-                               const OnRasterWidth& onWidth = {});
+                               const OnRasterSize& onSize = {});
 
 }  // namespace vemo

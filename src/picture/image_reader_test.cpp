@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
 
 #include "picture/image_library.h"
 #include "picture/picture_file.h"
@@ -66,25 +67,26 @@ TEST(RowsReaderChoice, IsTheFormatTheLibraryFinds) {
   EXPECT_GT(checked, 500);
 }
 
-// The width is told as soon as a rows reader starts on the rows, so that the
-// column texts can be made meanwhile; the library path tells nothing (its
+// The size is told as soon as a rows reader starts on the rows, so that the
+// column texts and the row workers can be made meanwhile; the library path tells nothing (its
 // tables are made after it).
-TEST(RasterWidth, IsToldByTheRowsReaders) {
+TEST(RasterSize, IsToldByTheRowsReaders) {
   ASSERT_TRUE(useImageLibrary());
   ScratchDir dir;
   struct Case {
     const char* name;
     FREE_IMAGE_FORMAT format;
     int bitsPerPixel;
-    std::vector<std::uint32_t> told;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> told;
   };
   const Case cases[] = {
-      {"board.png", FIF_PNG, 8, {57}}, {"board.bmp", FIF_BMP, 24, {57}}, {"board.tga", FIF_TARGA, 24, {}}};
+      {"board.png", FIF_PNG, 8, {{57, 31}}}, {"board.bmp", FIF_BMP, 24, {{57, 31}}}, {"board.tga", FIF_TARGA, 24, {}}};
   for (const Case& c : cases) {
     const std::string path = dir / c.name;
     writeFile(path, encodedPicture(c.format, c.bitsPerPixel, 0, 57, 31));
-    std::vector<std::uint32_t> told;
-    const RasterReading reading = readBinaryRaster(path, {}, [&told](std::uint32_t width) { told.push_back(width); });
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> told;
+    const RasterReading reading = readBinaryRaster(
+        path, {}, [&told](std::uint32_t width, std::uint32_t height) { told.emplace_back(width, height); });
     ASSERT_EQ(reading.outcome, RasterReading::kRead) << c.name;
     EXPECT_EQ(reading.raster.width(), 57u) << c.name;
     EXPECT_EQ(told, c.told) << c.name;

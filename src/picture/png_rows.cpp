@@ -227,8 +227,8 @@ bool worthAPlacer(png_structp png, png_infop info, Layout layout, std::uint64_t 
 // One read of the file from the byte after its signature; nothing where
 // the feed gave up, or libpng stopped reading what the feed gave it: the
 // file is read again with libpng's own inflater, which decides.
-std::optional<PngRows> readOnce(std::FILE* file, const MemoryBeside& beside, const OnRasterWidth& onWidth,
-                                Inflater inflater, bool& widthTold) {
+std::optional<PngRows> readOnce(std::FILE* file, const MemoryBeside& beside, const OnRasterSize& onSize,
+                                Inflater inflater, bool& sizeTold) {
   Reading reading;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, jumpOnPngError, dropPngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -289,8 +289,8 @@ std::optional<PngRows> readOnce(std::FILE* file, const MemoryBeside& beside, con
                            });
     if (!reading.placer->threaded()) reading.placer.reset();
   }
-  if (onWidth && !widthTold) onWidth(width);
-  widthTold = true;
+  if (onSize && !sizeTold) onSize(width, height);
+  sizeTold = true;
   png_set_benign_errors(png, 1);  // as the library, before the rows
   readRows(png, info, placeFor(*layout), indexLit, reading);
   // As the library does: the chunks after the image must read too.
@@ -315,16 +315,16 @@ struct ClosedFile {
 
 }  // namespace
 
-PngRows readPngRows(const char* path, const MemoryBeside& beside, const OnRasterWidth& onWidth) {
+PngRows readPngRows(const char* path, const MemoryBeside& beside, const OnRasterSize& onSize) {
   const std::unique_ptr<std::FILE, ClosedFile> file(std::fopen(path, "rbe"));
   png_byte signature[8];
   if (!file || std::fread(signature, 8, 1, file.get()) != 1 || png_sig_cmp(signature, 0, 8) != 0)
     return {PngRows::kNotMine, {}};
-  bool widthTold = false;
-  if (std::optional<PngRows> rows = readOnce(file.get(), beside, onWidth, Inflater::kAhead, widthTold))
+  bool sizeTold = false;
+  if (std::optional<PngRows> rows = readOnce(file.get(), beside, onSize, Inflater::kAhead, sizeTold))
     return std::move(*rows);
   if (std::fseek(file.get(), 8, SEEK_SET) != 0) return {PngRows::kRefused, {}};
-  return *readOnce(file.get(), beside, onWidth, Inflater::kLibpng, widthTold);
+  return *readOnce(file.get(), beside, onSize, Inflater::kLibpng, sizeTold);
 }
 
 }  // namespace vemo

@@ -12,7 +12,7 @@
 
 #include <optional>
 
-#include "picture/raster_width.h"
+#include "picture/raster_size.h"
 #include "picture/recorded_resolution.h"
 #include "raster/binary_raster.h"
 #include "system/memory.h"
@@ -34,6 +34,6 @@ struct PngRows {
   bool inflatedAhead = false;
 };
 
-PngRows readPngRows(const char* path, const MemoryBeside& beside, const OnRasterWidth& onWidth = {});
+PngRows readPngRows(const char* path, const MemoryBeside& beside, const OnRasterSize& onSize = {});
 
 }  // namespace vemo

@@ -1,19 +1,19 @@
 #include "support/program_writing.h"
 
 #include "gcode/scan_writer.h"
-#include "gcode/texts_ahead.h"
+#include "gcode/writing_ahead.h"
 
 namespace vemo::testing {
 
 void writeMachineProgram(const BinaryRaster& raster, const Settings& settings, const Options& options,
                          ProgramBuffer& out) {
-  ColumnTextsAhead tables(settings, options);
+  WritingAhead tables(settings, options);
   vemo::writeMachineProgram(raster, settings, options, tables, out);
 }
 
 void writeMachineProgram(const BinaryRaster& raster, const Settings& settings, const Options& options,
                          const Banding& banding, ProgramBuffer& out) {
-  ColumnTextsAhead tables(settings, options);
+  WritingAhead tables(settings, options);
   vemo::writeMachineProgram(raster, settings, options, banding, tables, out);
 }
 

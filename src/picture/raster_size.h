@@ -1,4 +1,4 @@
-// Told a picture's width once it is known and its rows are about to be
+// Told a picture's size once it is known and its rows are about to be
 // read: what depends on nothing else can be made while the rows are read.
 #pragma once
 
@@ -7,6 +7,6 @@
 
 namespace vemo {
 
-using OnRasterWidth = std::function<void(std::uint32_t width)>;
+using OnRasterSize = std::function<void(std::uint32_t width, std::uint32_t height)>;
 
 }  // namespace vemo

@@ -1,6 +1,7 @@
-// The column texts a program is written with, made on threads of their
-// own: started as soon as the picture's width is known, they are made
-// while its rows are still being read.
+// What writing a program takes that depends on nothing but the picture's
+// size, started as soon as the size is known and made while its rows are
+// still being read: the column texts, on threads of their own, and the
+// row bands' workers.
 #pragma once
 
 #include <cstdint>
@@ -8,9 +9,11 @@
 #include <string>
 
 #include "gcode/column_texts.h"
+#include "gcode/row_bands.h"
 #include "gcode/scan_geometry.h"
 #include "settings/options.h"
 #include "settings/settings.h"
+#include "system/thread_crew.h"
 
 namespace vemo {
 
@@ -19,17 +22,22 @@ struct ColumnTextSet {
   std::optional<ColumnTexts> reversed;  // right to left, for rows swept both ways
 };
 
-class ColumnTextsAhead {
+class WritingAhead {
  public:
-  ColumnTextsAhead(const Settings& settings, const Options& options);
+  WritingAhead(const Settings& settings, const Options& options);
 
-  // Starts making the tables for a picture `width` columns wide.
-  void start(std::uint32_t width);
+  // Starts making the tables for a picture `width` columns wide, and the
+  // workers of its row bands, where it has them.
+  void start(std::uint32_t width, std::uint32_t height);
 
   // The tables for `width` columns: those started for that width, else
   // made now (the right-to-left one on a thread beside). What making them
   // threw comes out here.
   ColumnTextSet take(std::uint32_t width);
+
+  // The banding of `rows` scanned rows `width` columns wide, with the
+  // workers started ahead.
+  Banding banding(std::uint32_t width, std::int64_t rows);
 
  private:
   void startReversed(std::optional<ColumnTextsOnThread>& making, std::uint32_t width) const;
@@ -37,8 +45,10 @@ class ColumnTextsAhead {
   const ScanGeometry geometry_, reversedGeometry_;
   const std::string joinedPower_;  // the burn suffix, when a record holds it
   const bool bothWays_;
+  const std::int8_t yCompensationLines_;
   std::uint32_t startedWidth_ = 0;
   std::optional<ColumnTextsOnThread> forward_, reversed_;
+  ThreadCrew rowWorkers_;
 };
 
 }  // namespace vemo

@@ -1,7 +1,8 @@
-// The tables taken from ColumnTextsAhead are the ones the writer would make
+// The tables taken from WritingAhead are the ones the writer would make
 // itself, whether they were started for the picture's width, for another
-// width, or not at all.
-#include "gcode/texts_ahead.h"
+// width, or not at all; the row workers are started for the pictures
+// banded with workers, and only for them.
+#include "gcode/writing_ahead.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ Settings settingsWith(const std::string& power) {
   return settings;
 }
 
-TEST(ColumnTextsAhead, GiveTheTablesTheWriterMakes) {
+TEST(WritingAhead, GiveTheTablesTheWriterMakes) {
   Options bothWays;
   bothWays.direction = Direction::kBoth;
   bothWays.reverseOffsetMm = 0.25f;
@@ -54,8 +55,8 @@ TEST(ColumnTextsAhead, GiveTheTablesTheWriterMakes) {
         contents(ColumnTexts(kWidth, reversedGeometryOf(geometry, c.options), joined, " S0\n"), kWidth);
     // A table started for fewer columns would be read past its end.
     for (const std::uint32_t started : {0u, kWidth, kWidth - 100}) {
-      ColumnTextsAhead ahead(c.settings, c.options);
-      if (started) ahead.start(started);
+      WritingAhead ahead(c.settings, c.options);
+      if (started) ahead.start(started, 1);
       const ColumnTextSet tables = ahead.take(kWidth);
       EXPECT_EQ(contents(tables.forward, kWidth), forward) << c.name << ", started for " << started;
       ASSERT_EQ(tables.reversed.has_value(), c.options.direction == Direction::kBoth) << c.name;
@@ -63,6 +64,23 @@ TEST(ColumnTextsAhead, GiveTheTablesTheWriterMakes) {
         EXPECT_EQ(contents(*tables.reversed, kWidth), reversed) << c.name << ", started for " << started;
       }
     }
+  }
+}
+
+TEST(WritingAhead, StartsTheRowWorkersOfPicturesBandedWithThem) {
+  const Settings settings = settingsWith("S1000");
+  const struct { std::uint32_t width, height; } sizes[] = {{4000, 4000}, {4000, 20}, {1, 1}, {20000, 600}};
+  for (const auto& size : sizes) {
+    WritingAhead ahead(settings, {});
+    ahead.start(size.width, size.height);
+    const RowRange rows = scannedRows(size.height, settings.yCompensationLines);
+    const Banding banding = ahead.banding(size.width, rows.first - rows.last + 1);
+    const Banding plain = bandingFor(size.width, rows.first - rows.last + 1);
+    ASSERT_NE(banding.crew, nullptr);
+    EXPECT_EQ(banding.crew->startedAhead(), plain.workers) << size.width << " x " << size.height;
+    EXPECT_EQ(banding.workers, plain.workers);
+    EXPECT_EQ(banding.bandRows, plain.bandRows);
+    ahead.take(size.width);
   }
 }
 

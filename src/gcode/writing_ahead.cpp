@@ -1,4 +1,4 @@
-#include "gcode/texts_ahead.h"
+#include "gcode/writing_ahead.h"
 
 #include <utility>
 
@@ -9,25 +9,28 @@ constexpr const char* kLaserOff = " S0\n";
 
 }  // namespace
 
-ColumnTextsAhead::ColumnTextsAhead(const Settings& settings, const Options& options)
+WritingAhead::WritingAhead(const Settings& settings, const Options& options)
     : geometry_(scanGeometryOf(settings)),
       reversedGeometry_(reversedGeometryOf(geometry_, options)),
       joinedPower_(burnSuffixOf(settings).size() <= kLongestJoinedPower ? burnSuffixOf(settings) : ""),
-      bothWays_(options.direction == Direction::kBoth) {}
+      bothWays_(options.direction == Direction::kBoth),
+      yCompensationLines_(settings.yCompensationLines) {}
 
-void ColumnTextsAhead::startReversed(std::optional<ColumnTextsOnThread>& making, std::uint32_t width) const {
+void WritingAhead::startReversed(std::optional<ColumnTextsOnThread>& making, std::uint32_t width) const {
   if (bothWays_) making.emplace(width, reversedGeometry_, joinedPower_, kLaserOff);
 }
 
-void ColumnTextsAhead::start(std::uint32_t width) {
+void WritingAhead::start(std::uint32_t width, std::uint32_t height) {
   reversed_.reset();
   forward_.reset();
   startedWidth_ = width;
   forward_.emplace(width, geometry_, kLaserOff, joinedPower_);
   startReversed(reversed_, width);
+  const RowRange rows = scannedRows(height, yCompensationLines_);
+  rowWorkers_.startAhead(bandingFor(width, rows.first - rows.last + 1).workers);
 }
 
-ColumnTextSet ColumnTextsAhead::take(std::uint32_t width) {
+ColumnTextSet WritingAhead::take(std::uint32_t width) {
   if (!forward_ || startedWidth_ != width) {
     std::optional<ColumnTextsOnThread> reversed;
     startReversed(reversed, width);
@@ -40,6 +43,12 @@ ColumnTextSet ColumnTextsAhead::take(std::uint32_t width) {
   forward_.reset();
   reversed_.reset();
   return tables;
+}
+
+Banding WritingAhead::banding(std::uint32_t width, std::int64_t rows) {
+  Banding banding = bandingFor(width, rows);
+  banding.crew = &rowWorkers_;
+  return banding;
 }
 
 }  // namespace vemo
