@@ -3,28 +3,26 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <thread>
 
+#include "system/fresh_pages.h"
 #include "system/helper_thread.h"
 
 namespace vemo {
-namespace {
 
-constexpr std::size_t kChunk = std::size_t{1} << 20;
-
-}  // namespace
-
-PageFiller::PageFiller(std::uint8_t* begin, std::size_t bytes) {
+PageFiller::PageFiller(std::uint8_t* begin, std::size_t bytes, std::chrono::nanoseconds slowLargePage) {
 #ifdef MADV_POPULATE_WRITE
   if (bytes < kSmallestFilledBytes || std::thread::hardware_concurrency() <= 1) return;
   try {
-    thread_ = HelperThread([this, begin, bytes] { fill(begin, bytes); });
+    thread_ = HelperThread([this, begin, bytes, slowLargePage] { fill(begin, bytes, slowLargePage); });
   } catch (...) {
     // No thread: the reader takes the pages itself.
   }
 #else
   (void)begin;
   (void)bytes;
+  (void)slowLargePage;
 #endif
 }
 
@@ -34,13 +32,29 @@ PageFiller::~PageFiller() {
 }
 
 // Taking a page leaves what the reader wrote there as it is.
-void PageFiller::fill(std::uint8_t* begin, std::size_t bytes) {
+void PageFiller::fill(std::uint8_t* begin, std::size_t bytes, std::chrono::nanoseconds slowLargePage) {
 #ifdef MADV_POPULATE_WRITE
-  for (std::size_t done = 0; done < bytes && !stop_.load(std::memory_order_relaxed); done += kChunk)
-    if (::madvise(begin + done, std::min(kChunk, bytes - done), MADV_POPULATE_WRITE) != 0) return;
+  std::uint8_t* const end = begin + bytes;
+  bool small = false;
+  for (std::uint8_t* at = begin; at < end && !stop_.load(std::memory_order_relaxed);) {
+    const std::size_t chunk = std::min(kLargePageBytes, static_cast<std::size_t>(end - at));
+    const auto started = std::chrono::steady_clock::now();
+    if (::madvise(at, chunk, MADV_POPULATE_WRITE) != 0) return;
+    at += chunk;
+    if (!small && std::chrono::steady_clock::now() - started > slowLargePage) {
+      // From the next large page's boundary on; the reader may have
+      // written pages there meanwhile, which stay as they are.
+      const auto boundary =
+          (reinterpret_cast<std::uintptr_t>(at) + kLargePageBytes - 1) / kLargePageBytes * kLargePageBytes;
+      auto* rest = reinterpret_cast<std::uint8_t*>(boundary);
+      if (rest < end) ::madvise(rest, static_cast<std::size_t>(end - rest), MADV_NOHUGEPAGE);
+      small = true;
+    }
+  }
 #else
   (void)begin;
   (void)bytes;
+  (void)slowLargePage;
 #endif
 }
 

@@ -1,9 +1,17 @@
 // Fresh memory's pages taken on a thread of its own, ahead of a reader that
 // fills the memory from its start, so that the reader does not wait while
 // the system clears each page it touches first.
+//
+// Large pages are taken while they come quickly: one takes a few tenths
+// of a millisecond where the system has it at hand, but 8 to 35 ms where
+// it must first be made (memory compacted, or a virtual machine's host
+// supplying memory it was given back), far more than the small pages in
+// its place. After such a large page the rest of the memory is taken in
+// small pages.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -14,18 +22,22 @@ namespace vemo {
 // Memory smaller than this is not worth the thread.
 inline constexpr std::size_t kSmallestFilledBytes = std::size_t{4} << 20;
 
+// A large page that takes longer to come than this: the small pages in its
+// place take under a millisecond.
+inline constexpr std::chrono::nanoseconds kSlowLargePage = std::chrono::microseconds(1500);
+
 class PageFiller {
  public:
   // Starts on memory of kSmallestFilledBytes or more on a machine of more
   // than one core; else does nothing.
-  PageFiller(std::uint8_t* begin, std::size_t bytes);
+  PageFiller(std::uint8_t* begin, std::size_t bytes, std::chrono::nanoseconds slowLargePage = kSlowLargePage);
   // Stops where it is.
   ~PageFiller();
   PageFiller(const PageFiller&) = delete;
   PageFiller& operator=(const PageFiller&) = delete;
 
  private:
-  void fill(std::uint8_t* begin, std::size_t bytes);
+  void fill(std::uint8_t* begin, std::size_t bytes, std::chrono::nanoseconds slowLargePage);
 
   std::atomic<bool> stop_{false};
   HelperThread thread_;
