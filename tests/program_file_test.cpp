@@ -35,7 +35,7 @@ void limitFileSize() {
 }
 
 // Small: a few lines. Large: 3.4 MB, over 2 MB, so that the failure comes
-// while the scan runs, not at the close. Larger: 11 MB, so that room on the
+// while the scan runs, not at the close. Larger: 22 MB, so that room on the
 // disk is taken ahead of the writes, past the limit too.
 enum class Program { kSmall, kLarge, kLarger };
 
@@ -50,8 +50,8 @@ std::string writeBoard(const ScratchDir& dir, Program program) {
       EXPECT_TRUE(writeStripesPng(dir / "board.png", 2000, 300));
       return imageReport("2000 * 300", " 200 * 30", " 202 * 30");
     case Program::kLarger:
-      EXPECT_TRUE(writeStripesPng(dir / "board.png", 2000, 1200));
-      return imageReport("2000 * 1200", " 200 * 120", " 202 * 120");
+      EXPECT_TRUE(writeStripesPng(dir / "board.png", 2000, 2400));
+      return imageReport("2000 * 2400", " 200 * 240", " 202 * 240");
   }
   return {};
 }
@@ -79,7 +79,7 @@ TEST_P(WriteFailure, RemovesTheFileAndReportsError3) {
   RunResult whole = runVemo(dir.path(), {"board.png"});
   ASSERT_EQ(whole.status, 0);
   const std::uintmax_t programSize = std::filesystem::file_size(dir / "board.nc");
-  ASSERT_GT(programSize, c.program == Program::kLarger  ? std::uintmax_t{9} << 20
+  ASSERT_GT(programSize, c.program == Program::kLarger  ? std::uintmax_t{20} << 20
                          : c.program == Program::kLarge ? std::uintmax_t{2} << 20
                                                         : 0);
   std::filesystem::remove(dir / "board.nc");
@@ -117,8 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](std::uintmax_t) -> rlim_t { return 1 << 20; }, false},
                       WriteCase{"LargeProgramOneByteShort", Program::kLarge,
                                 [](std::uintmax_t size) -> rlim_t { return size - 1; }, false},
-                      WriteCase{"LargerProgramCutAfterNineMegabytes", Program::kLarger,
-                                [](std::uintmax_t) -> rlim_t { return 9 << 20; }, false},
+                      WriteCase{"LargerProgramCutAfterTwentyMegabytes", Program::kLarger,
+                                [](std::uintmax_t) -> rlim_t { return 20 << 20; }, false},
                       WriteCase{"LargerProgramOneByteShort", Program::kLarger,
                                 [](std::uintmax_t size) -> rlim_t { return size - 1; }, false},
                       WriteCase{"FullDevice", Program::kSmall, noLimit, true}),

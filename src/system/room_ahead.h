@@ -4,10 +4,11 @@
 // takes up to twice as long for a large file as one writing into room the
 // file already has (220 MB: 55 to 60 ms against 32 to 38 ms here). Room is
 // taken beyond the file's end, so its size stays what was written, in
-// steps as large as what the file holds, from a few megabytes on; what is
-// left over is given back before the file is closed. Where the system
-// cannot take room ahead (no room left, a file system that does not offer
-// it, a pipe), the writes go on as they would have.
+// steps as large as what the file holds, from 16 MiB on (below, giving
+// back what is left costs about what the room saves); what is left over
+// is given back before the file is closed. Where the system cannot take
+// room ahead (no room left, a file system that does not offer it, a
+// pipe), the writes go on as they would have.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +25,7 @@ class RoomAhead {
 
   std::uint64_t taken() const { return taken_; }
 
-  static constexpr std::uint64_t kFirstAt = std::uint64_t{8} << 20;
+  static constexpr std::uint64_t kFirstAt = std::uint64_t{16} << 20;
   static constexpr std::uint64_t kLargestStep = std::uint64_t{64} << 20;
 
  private:

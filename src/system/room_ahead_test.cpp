@@ -48,9 +48,9 @@ TEST(RoomAhead, TakenAheadOfLargeFilesAndGivenBack) {
     if (total < RoomAhead::kFirstAt) {
       EXPECT_EQ(room.taken(), 0u) << "a small file takes no room ahead";
     } else if (room.taken() > 0) {
-      // 8 MiB reached: room to 16, then at 17 to 34.
-      EXPECT_EQ(room.taken(), 34 * kMiB);
-      EXPECT_GE(mostAllocated, 34 * kMiB - kMiB);
+      // 16 MiB reached: room to 32, past the 20 written.
+      EXPECT_EQ(room.taken(), 32 * kMiB);
+      EXPECT_GE(mostAllocated, 32 * kMiB - kMiB);
     }
     room.giveBack(fd, total);
     const FileOnDisk file = onDisk(fd);
