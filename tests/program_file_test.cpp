@@ -2,6 +2,7 @@
 // finished conversion, and a program is never written over its own image.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <filesystem>
@@ -33,9 +34,31 @@ void limitFileSize() {
   ::setrlimit(RLIMIT_FSIZE, &limit);
 }
 
+// Small: a few lines. Large: 3.4 MB, over 2 MB, so that the failure comes
+// while the scan runs, not at the close. Larger: 22 MB, so that room on the
+// disk is taken ahead of the writes, past the limit too.
+enum class Program { kSmall, kLarge, kLarger };
+
+// A picture that makes a program of that size, and the console's image report for it.
+std::string writeBoard(const ScratchDir& dir, Program program) {
+  switch (program) {
+    case Program::kSmall:
+      EXPECT_TRUE(saveGrey(dir / "board.png", FIF_PNG, {{255, 0, 255, 255}, {0, 255, 0, 255}}));
+      return imageReport("4 * 2", " 0.4 * 0.2", " 2.4 * 0.2");
+    case Program::kLarge:
+      // 500 runs a row.
+      EXPECT_TRUE(writeStripesPng(dir / "board.png", 2000, 300));
+      return imageReport("2000 * 300", " 200 * 30", " 202 * 30");
+    case Program::kLarger:
+      EXPECT_TRUE(writeStripesPng(dir / "board.png", 2000, 2400));
+      return imageReport("2000 * 2400", " 200 * 240", " 202 * 240");
+  }
+  return {};
+}
+
 struct WriteCase {
   const char* name;
-  bool largeProgram;  // over 2 MB: the failure comes while the scan runs, not at the close
+  Program program;
   std::function<rlim_t(std::uintmax_t programSize)> limit;
   bool fullDevice;  // the program's name links to a device that is always full
   friend void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
@@ -49,22 +72,16 @@ TEST_P(WriteFailure, RemovesTheFileAndReportsError3) {
   const WriteCase& c = GetParam();
   ScratchDir dir;
   writeFile(dir / "Vemo.cfg", settingsText(plainSettings("", "")));
-  std::string report;
-  if (c.largeProgram) {
-    // 500 runs a row, 3.4 MB.
-    ASSERT_TRUE(writeStripesPng(dir / "board.png", 2000, 300));
-    report = imageReport("2000 * 300", " 200 * 30", " 202 * 30");
-  } else {
-    ASSERT_TRUE(saveGrey(dir / "board.png", FIF_PNG, {{255, 0, 255, 255}, {0, 255, 0, 255}}));
-    report = imageReport("4 * 2", " 0.4 * 0.2", " 2.4 * 0.2");
-  }
+  const std::string report = writeBoard(dir, c.program);
   const std::string upToWriting =
       plainRunUpToImage("board.png", "board.nc") + report + consoleLines({"Converting to G-code"});
 
   RunResult whole = runVemo(dir.path(), {"board.png"});
   ASSERT_EQ(whole.status, 0);
   const std::uintmax_t programSize = std::filesystem::file_size(dir / "board.nc");
-  ASSERT_GT(programSize, c.largeProgram ? std::uintmax_t{2} << 20 : 0);
+  ASSERT_GT(programSize, c.program == Program::kLarger  ? std::uintmax_t{20} << 20
+                         : c.program == Program::kLarge ? std::uintmax_t{2} << 20
+                                                        : 0);
   std::filesystem::remove(dir / "board.nc");
 
   gFileSizeLimit = c.limit(programSize);
@@ -92,32 +109,46 @@ rlim_t noLimit(std::uintmax_t) { return RLIM_INFINITY; }
 
 INSTANTIATE_TEST_SUITE_P(
     Limits, WriteFailure,
-    ::testing::Values(
-        WriteCase{"NoByteAllowed", false, [](std::uintmax_t) -> rlim_t { return 0; }, false},
-        WriteCase{"CutInTheHeader", false, [](std::uintmax_t) -> rlim_t { return 10; }, false},
-        WriteCase{"OneByteShort", false, [](std::uintmax_t size) -> rlim_t { return size - 1; }, false},
-        WriteCase{"LargeProgramCutAfterOneMegabyte", true, [](std::uintmax_t) -> rlim_t { return 1 << 20; }, false},
-        WriteCase{"LargeProgramOneByteShort", true, [](std::uintmax_t size) -> rlim_t { return size - 1; }, false},
-        WriteCase{"FullDevice", false, noLimit, true}),
+    ::testing::Values(WriteCase{"NoByteAllowed", Program::kSmall, [](std::uintmax_t) -> rlim_t { return 0; }, false},
+                      WriteCase{"CutInTheHeader", Program::kSmall, [](std::uintmax_t) -> rlim_t { return 10; }, false},
+                      WriteCase{"OneByteShort", Program::kSmall, [](std::uintmax_t size) -> rlim_t { return size - 1; },
+                                false},
+                      WriteCase{"LargeProgramCutAfterOneMegabyte", Program::kLarge,
+                                [](std::uintmax_t) -> rlim_t { return 1 << 20; }, false},
+                      WriteCase{"LargeProgramOneByteShort", Program::kLarge,
+                                [](std::uintmax_t size) -> rlim_t { return size - 1; }, false},
+                      WriteCase{"LargerProgramCutAfterTwentyMegabytes", Program::kLarger,
+                                [](std::uintmax_t) -> rlim_t { return 20 << 20; }, false},
+                      WriteCase{"LargerProgramOneByteShort", Program::kLarger,
+                                [](std::uintmax_t size) -> rlim_t { return size - 1; }, false},
+                      WriteCase{"FullDevice", Program::kSmall, noLimit, true}),
     [](const ::testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
 
-// A limit the program just fits in is no failure.
+// A limit the program just fits in is no failure, though the room taken
+// ahead of the writes of a larger one reaches past it; and the room left
+// over is given back: the file takes no more of the disk than its bytes.
 TEST(WriteLimit, ProgramThatJustFitsIsWritten) {
-  ScratchDir dir;
-  writeFile(dir / "Vemo.cfg", settingsText(plainSettings("", "")));
-  ASSERT_TRUE(saveGrey(dir / "board.png", FIF_PNG, {{255, 0, 255, 255}, {0, 255, 0, 255}}));
-  RunResult whole = runVemo(dir.path(), {"board.png"});
-  ASSERT_EQ(whole.status, 0);
-  const std::string program = readFile(dir / "board.nc");
-  std::filesystem::remove(dir / "board.nc");
+  for (const Program size : {Program::kSmall, Program::kLarger}) {
+    ScratchDir dir;
+    writeFile(dir / "Vemo.cfg", settingsText(plainSettings("", "")));
+    writeBoard(dir, size);
+    RunResult whole = runVemo(dir.path(), {"board.png"});
+    ASSERT_EQ(whole.status, 0);
+    const std::string program = readFile(dir / "board.nc");
+    std::filesystem::remove(dir / "board.nc");
 
-  gFileSizeLimit = program.size();
-  RunResult run = runVemo(dir.path(), {"board.png"}, limitFileSize);
-  gFileSizeLimit = RLIM_INFINITY;
-  EXPECT_EQ(run.out, whole.out);
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(readFile(dir / "board.nc"), program);
+    gFileSizeLimit = program.size();
+    RunResult run = runVemo(dir.path(), {"board.png"}, limitFileSize);
+    gFileSizeLimit = RLIM_INFINITY;
+    EXPECT_EQ(run.out, whole.out);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(readFile(dir / "board.nc"), program);
+    struct stat written;
+    ASSERT_EQ(::stat((dir / "board.nc").c_str(), &written), 0);
+    // Whole blocks, and a block or two of the file system's own records.
+    EXPECT_LE(static_cast<std::uintmax_t>(written.st_blocks) * 512, program.size() + (64 << 10));
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -155,12 +155,18 @@ OutputFile::~OutputFile() {
 }
 
 bool OutputFile::deliver(const char* bytes, std::size_t size) {
+  if (regular_) room_.before(fd_, handedOnBytes(), size);
   if (writeAll(fd_, bytes, size)) return true;
   drop();
   return false;
 }
 
 bool OutputFile::deliverPieces(const iovec* pieces, std::size_t count) {
+  if (regular_) {
+    std::uint64_t size = 0;
+    for (std::size_t k = 0; k < count; ++k) size += pieces[k].iov_len;
+    room_.before(fd_, handedOnBytes(), size);
+  }
   if (writeAll(fd_, pieces, count, handedOnBytes(), kBlockSize)) return true;
   drop();
   return false;
@@ -169,6 +175,7 @@ bool OutputFile::deliverPieces(const iovec* pieces, std::size_t count) {
 bool OutputFile::finish() {
   flush();
   if (failed()) return false;
+  room_.giveBack(fd_, handedOnBytes());
   SignalHold hold;
   publish(false);
   return putInPlace();

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "system/program_buffer.h"
+#include "system/room_ahead.h"
 
 namespace vemo {
 
@@ -71,6 +72,7 @@ class OutputFile final : public ProgramBuffer {
   std::string unnamedPath_;  // the file without a name, as /proc shows it
   int fd_ = -1;
   int error_ = 0;
+  RoomAhead room_;  // for a regular file
 };
 
 }  // namespace vemo
