@@ -18,6 +18,7 @@
 #include "picture/png_feed.h"
 #include "picture/png_setup.h"
 #include "picture/row_placer.h"
+#include "system/large_page_watch.h"
 #include "system/page_filler.h"
 
 namespace vemo {
@@ -160,8 +161,9 @@ struct Reading {
   PngRows::Outcome onError = PngRows::kNotMine;  // what a jump out of libpng means
   std::vector<std::uint8_t> row;
   std::optional<BinaryRaster> raster;
-  std::optional<PageFiller> filler;  // of the raster's pages, stopped before the raster goes
-  std::optional<RowPlacer> placer;   // of the rows, stopped before the raster goes
+  std::optional<PageFiller> filler;     // of a large raster's pages, stopped before the raster goes
+  std::optional<LargePageWatch> watch;  // of a smaller one's, taken row after row
+  std::optional<RowPlacer> placer;      // of the rows, stopped before the raster goes
   std::optional<PngFeed> feed;
 };
 
@@ -201,10 +203,16 @@ void readRows(png_structp png, png_infop info, PlaceRow place, const bool* index
     }
     return;
   }
+  // A row's pages are taken before it is placed, before the placer, if
+  // any, is handed it.
+  const auto reach = [&reading, &raster](std::uint32_t y) {
+    if (reading.watch) reading.watch->reach(raster.line(y), raster.pitch());
+  };
   if (reading.placer) {
     RowPlacer& placer = *reading.placer;
     for (std::uint32_t y = 0; y < height; ++y) {
       png_read_row(png, placer.bufferFor(y), nullptr);
+      reach(y);
       placer.handOn(y);
     }
     placer.finish();
@@ -212,6 +220,7 @@ void readRows(png_structp png, png_infop info, PlaceRow place, const bool* index
   }
   for (std::uint32_t y = 0; y < height; ++y) {
     png_read_row(png, row, nullptr);
+    reach(y);
     place(row, width, 0, 1, indexLit, raster.line(y));
   }
 }
@@ -276,7 +285,10 @@ std::optional<PngRows> readOnce(std::FILE* file, const MemoryBeside& beside, con
     reading.onError = PngRows::kNotMine;
     png_error(png, "no memory for the raster");
   }
-  reading.filler.emplace(reading.raster->line(0), reading.raster->pitch() * height);
+  if (const std::size_t bytes = reading.raster->pitch() * height; bytes >= kSmallestFilledBytes)
+    reading.filler.emplace(reading.raster->line(0), bytes);
+  else if (bytes >= kSmallestWatchedBytes && png_get_interlace_type(png, info) == PNG_INTERLACE_NONE)
+    reading.watch.emplace(reading.raster->line(0), bytes);  // interlaced rows come in passes
   reading.row.resize(png_get_rowbytes(png, info) + 16);
   if (worthAPlacer(png, info, *layout, std::uint64_t{width} * height)) {
     std::array<bool, 256> lit;

@@ -490,5 +490,40 @@ TEST(PngRowsInflater, ReadsEverySoundVariantWithIsal) {
   EXPECT_EQ(readAgain, std::vector<std::string>{});
 }
 
+// Rasters of every size the reader takes its pages by: under 4 MiB, all
+// at once; up to 16 MiB, each large page by the reader as its rows come;
+// larger, by the page filler beside it. Most of the raster's bytes are lit,
+// so that a page's first byte lost to the taking of the page shows; the
+// palette picture's rows go through the row placer.
+TEST(PngRowsReduction, RastersOfEverySizeOfPages) {
+  ScratchDir dir;
+  struct Case {
+    std::uint32_t width, height;
+    int colourType, depth;
+  };
+  const Case cases[] = {
+      {8000, 3000, kPngGrey, 1},     // 3 MB, all at once
+      {12000, 4000, kPngGrey, 1},    // 6 MB, by the reader
+      {5000, 7000, kPngPalette, 8},  // 4.4 MB, by the reader, placed beside it
+      {20000, 7000, kPngGrey, 1},    // 17.5 MB, by the filler
+  };
+  std::vector<std::uint32_t> ramp;
+  for (std::uint32_t i = 0; i < 256; ++i) ramp.push_back(i * 0x010101u);
+  for (const Case& c : cases) {
+    PngPicture picture(c.width, c.height, c.colourType, c.depth);
+    const auto stored = [&c](std::size_t k, std::uint32_t y) -> std::uint8_t {
+      if (c.depth == 8) return static_cast<std::uint8_t>((k * 7 + y * 3) % 256);
+      return (k * 7 + y * 13) % 5 == 0 ? 0xff : 0x15;
+    };
+    for (std::uint32_t y = 0; y < c.height; ++y) {
+      std::uint8_t* row = picture.row(y);
+      for (std::size_t k = 0; k < picture.rowBytes(); ++k) row[k] = stored(k, y);
+    }
+    const std::vector<PngChunk> chunks =
+        c.colourType == kPngPalette ? std::vector<PngChunk>{{"PLTE", paletteData(ramp)}} : std::vector<PngChunk>{};
+    EXPECT_TRUE(readsAsTheLibrary(dir, withChunks(picture, chunks))) << c.width << " x " << c.height;
+  }
+}
+
 }  // namespace
 }  // namespace vemo::testing

@@ -5,7 +5,7 @@
 
 #include "raster/bits.h"
 #include "system/fresh_pages.h"
-#include "system/page_filler.h"
+#include "system/large_page_watch.h"
 
 namespace vemo {
 
@@ -40,10 +40,11 @@ std::optional<BinaryRaster> BinaryRaster::blank(std::uint32_t width, std::uint32
   raster.pitch_ = (static_cast<std::size_t>(width) + 31) / 32 * 4;
   const std::size_t bytes = std::max<std::size_t>(raster.pitch_ * height, 1);
   // Zero pages of the system's, taken as rows are written (ahead of the
-  // reader by the page filler); in large pages where the system offers them
-  // (a fraction of the page faults). A raster too small for the filler is
-  // taken whole at once: the reader writes every page anyway.
-  const FreshPages pages = mapFreshPages(bytes, kSmallestFilledBytes);
+  // reader by the page filler, or by a reader that watches them); in large
+  // pages where the system offers them (a fraction of the page faults). A
+  // raster too small to be watched is taken whole at once: the reader
+  // writes every page anyway.
+  const FreshPages pages = mapFreshPages(bytes, kSmallestWatchedBytes);
   if (!pages.base) return std::nullopt;
   raster.own_ = std::unique_ptr<std::uint8_t, Unmap>(static_cast<std::uint8_t*>(pages.base), Unmap{pages.mapped});
   raster.base_ = raster.own_.get();

@@ -16,15 +16,14 @@
 #include <cstdint>
 
 #include "system/helper_thread.h"
+#include "system/large_page_watch.h"
 
 namespace vemo {
 
-// Memory smaller than this is not worth the thread.
-inline constexpr std::size_t kSmallestFilledBytes = std::size_t{4} << 20;
-
-// A large page that takes longer to come than this: the small pages in its
-// place take under a millisecond.
-inline constexpr std::chrono::nanoseconds kSlowLargePage = std::chrono::microseconds(1500);
+// Memory smaller than this is not worth the thread, which takes pages
+// beside the reader from the start: its reader takes its few large pages
+// itself (LargePageWatch).
+inline constexpr std::size_t kSmallestFilledBytes = std::size_t{16} << 20;
 
 class PageFiller {
  public:

@@ -1,0 +1,30 @@
+#include "system/large_page_watch.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+
+#include "system/fresh_pages.h"
+
+namespace vemo {
+
+LargePageWatch::LargePageWatch(std::uint8_t* begin, std::size_t bytes, std::chrono::nanoseconds slowLargePage)
+    : next_(begin), end_(begin + bytes), slowLargePage_(slowLargePage) {}
+
+// Each page is taken by writing the zero it holds to its first byte, which
+// the reader has not written yet.
+void LargePageWatch::take(std::uint8_t* upTo) {
+  for (upTo = std::min(upTo, end_); next_ < upTo;) {
+    auto* page = reinterpret_cast<volatile std::uint8_t*>(next_);
+    const auto started = std::chrono::steady_clock::now();
+    *page = 0;
+    const bool slow = std::chrono::steady_clock::now() - started > slowLargePage_;
+    next_ += std::min(kLargePageBytes, static_cast<std::size_t>(end_ - next_));
+    if (slow) {
+      if (next_ < end_) ::madvise(next_, static_cast<std::size_t>(end_ - next_), MADV_NOHUGEPAGE);
+      next_ = end_;
+    }
+  }
+}
+
+}  // namespace vemo
