@@ -56,6 +56,13 @@ FreshPages mapSmallPages(std::size_t bytes) {
   return pages;
 }
 
+void leaveToSmallPages(std::uint8_t* from, std::uint8_t* end) {
+  const auto boundary =
+      (reinterpret_cast<std::uintptr_t>(from) + kLargePageBytes - 1) / kLargePageBytes * kLargePageBytes;
+  auto* rest = reinterpret_cast<std::uint8_t*>(boundary);
+  if (rest < end) ::madvise(rest, static_cast<std::size_t>(end - rest), MADV_NOHUGEPAGE);
+}
+
 void unmapPages(const FreshPages& pages) {
   if (pages.base) ::munmap(pages.base, pages.mapped);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace vemo {
 
@@ -33,6 +34,11 @@ FreshPages mapFreshPages(std::size_t bytes, std::size_t takeAllBelow);
 // seldom all used, where a large page would be cleared whole at the first
 // byte written to it.
 FreshPages mapSmallPages(std::size_t bytes);
+
+// The memory from the first large page's boundary at or after `from` up to
+// `end` takes small pages only from now on; pages already taken stay as
+// they are, and so does what was written there.
+void leaveToSmallPages(std::uint8_t* from, std::uint8_t* end);
 
 // Gives mapped memory back (none: nothing).
 void unmapPages(const FreshPages& pages);

@@ -1,7 +1,5 @@
 #include "system/large_page_watch.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 
 #include "system/fresh_pages.h"
@@ -21,7 +19,7 @@ void LargePageWatch::take(std::uint8_t* upTo) {
     const bool slow = std::chrono::steady_clock::now() - started > slowLargePage_;
     next_ += std::min(kLargePageBytes, static_cast<std::size_t>(end_ - next_));
     if (slow) {
-      if (next_ < end_) ::madvise(next_, static_cast<std::size_t>(end_ - next_), MADV_NOHUGEPAGE);
+      leaveToSmallPages(next_, end_);
       next_ = end_;
     }
   }

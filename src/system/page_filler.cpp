@@ -3,7 +3,6 @@
 #include <sys/mman.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <thread>
 
 #include "system/fresh_pages.h"
@@ -42,12 +41,8 @@ void PageFiller::fill(std::uint8_t* begin, std::size_t bytes, std::chrono::nanos
     if (::madvise(at, chunk, MADV_POPULATE_WRITE) != 0) return;
     at += chunk;
     if (!small && std::chrono::steady_clock::now() - started > slowLargePage) {
-      // From the next large page's boundary on; the reader may have
-      // written pages there meanwhile, which stay as they are.
-      const auto boundary =
-          (reinterpret_cast<std::uintptr_t>(at) + kLargePageBytes - 1) / kLargePageBytes * kLargePageBytes;
-      auto* rest = reinterpret_cast<std::uint8_t*>(boundary);
-      if (rest < end) ::madvise(rest, static_cast<std::size_t>(end - rest), MADV_NOHUGEPAGE);
+      // The reader may have written pages there meanwhile, which stay.
+      leaveToSmallPages(at, end);
       small = true;
     }
   }

@@ -2,11 +2,8 @@
 // fills the memory from its start, so that the reader does not wait while
 // the system clears each page it touches first.
 //
-// Large pages are taken while they come quickly: one takes a few tenths
-// of a millisecond where the system has it at hand, but 8 to 35 ms where
-// it must first be made (memory compacted, or a virtual machine's host
-// supplying memory it was given back), far more than the small pages in
-// its place. After such a large page the rest of the memory is taken in
+// Large pages are taken while they come quickly: after one slower than
+// kSlowLargePage (see LargePageWatch), the rest of the memory is taken in
 // small pages.
 #pragma once
 
