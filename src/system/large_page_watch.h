@@ -9,10 +9,9 @@
 // far more than the small pages in its place. After such a large page the
 // rest of the memory is left to small pages.
 //
-// A thread beside the reader taking them (MADV_POPULATE_WRITE) would hold
-// every other map and unmap of the process off while a slow page comes,
-// and where the reader caught up with it both would clear a large page for
-// the same place.
+// A thread beside the reader taking them would start with the reader, and
+// where the reader caught up with it both would clear a large page for the
+// same place.
 #pragma once
 
 #include <chrono>

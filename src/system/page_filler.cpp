@@ -1,7 +1,5 @@
 #include "system/page_filler.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <thread>
 
@@ -11,18 +9,12 @@
 namespace vemo {
 
 PageFiller::PageFiller(std::uint8_t* begin, std::size_t bytes, std::chrono::nanoseconds slowLargePage) {
-#ifdef MADV_POPULATE_WRITE
   if (bytes < kSmallestFilledBytes || std::thread::hardware_concurrency() <= 1) return;
   try {
     thread_ = HelperThread([this, begin, bytes, slowLargePage] { fill(begin, bytes, slowLargePage); });
   } catch (...) {
     // No thread: the reader takes the pages itself.
   }
-#else
-  (void)begin;
-  (void)bytes;
-  (void)slowLargePage;
-#endif
 }
 
 PageFiller::~PageFiller() {
@@ -30,27 +22,34 @@ PageFiller::~PageFiller() {
   if (thread_.joinable()) thread_.join();
 }
 
-// Taking a page leaves what the reader wrote there as it is.
+namespace {
+
+constexpr std::size_t kSmallPageBytes = 4096;
+
+// A write that leaves the byte as it is, whatever the reader writes there
+// at the same moment: the page is taken by a fault, as the reader's own
+// write would take it, which holds no other map or unmap of the process
+// off while the page comes (asking the system to take a range of pages
+// does, for as long as a slow large page takes).
+void touch(std::uint8_t* byte) { __atomic_fetch_or(byte, std::uint8_t{0}, __ATOMIC_RELAXED); }
+
+}  // namespace
+
 void PageFiller::fill(std::uint8_t* begin, std::size_t bytes, std::chrono::nanoseconds slowLargePage) {
-#ifdef MADV_POPULATE_WRITE
   std::uint8_t* const end = begin + bytes;
   bool small = false;
   for (std::uint8_t* at = begin; at < end && !stop_.load(std::memory_order_relaxed);) {
-    const std::size_t chunk = std::min(kLargePageBytes, static_cast<std::size_t>(end - at));
+    std::uint8_t* const chunkEnd = at + std::min(kLargePageBytes, static_cast<std::size_t>(end - at));
     const auto started = std::chrono::steady_clock::now();
-    if (::madvise(at, chunk, MADV_POPULATE_WRITE) != 0) return;
-    at += chunk;
+    // Where a large page comes, the first touch takes all of it and the
+    // others find it there; else each touch takes a small page.
+    for (std::uint8_t* page = at; page < chunkEnd; page += kSmallPageBytes) touch(page);
+    at = chunkEnd;
     if (!small && std::chrono::steady_clock::now() - started > slowLargePage) {
-      // The reader may have written pages there meanwhile, which stay.
       leaveToSmallPages(at, end);
       small = true;
     }
   }
-#else
-  (void)begin;
-  (void)bytes;
-  (void)slowLargePage;
-#endif
 }
 
 }  // namespace vemo

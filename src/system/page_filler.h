@@ -1,6 +1,7 @@
 // Fresh memory's pages taken on a thread of its own, ahead of a reader that
 // fills the memory from its start, so that the reader does not wait while
-// the system clears each page it touches first.
+// the system clears each page it touches first. The pages are taken by
+// faults, as the reader's writes would take them.
 //
 // Large pages are taken while they come quickly: after one slower than
 // kSlowLargePage (see LargePageWatch), the rest of the memory is taken in
