@@ -6,8 +6,6 @@
 namespace vemo {
 namespace {
 
-constexpr std::size_t kPageRound = 4096;
-
 std::mutex gKeptMutex;
 FreshPages gKept;  // left by the last band run, for the next one
 
@@ -15,7 +13,7 @@ FreshPages gKept;  // left by the last band run, for the next one
 
 SlotTexts::SlotTexts(std::size_t slots, std::size_t room) {
   if (slots == 0 || room == 0) return;
-  room_ = (room + kPageRound - 1) / kPageRound * kPageRound;
+  room_ = (room + kSmallPageBytes - 1) / kSmallPageBytes * kSmallPageBytes;
   const std::size_t bytes = slots * room_;
   FreshPages tooSmall;
   {

@@ -9,7 +9,9 @@
 
 namespace vemo {
 
-// The system's large pages are this size (or a multiple of it).
+// The system's small pages are this size (or a multiple of it).
+inline constexpr std::size_t kSmallPageBytes = 4096;
+// Its large pages are this size (or a multiple of it).
 inline constexpr std::size_t kLargePageBytes = std::size_t{2} << 20;
 
 // Memory of this size or more is mapped so that large pages can hold all of

@@ -24,8 +24,6 @@ PageFiller::~PageFiller() {
 
 namespace {
 
-constexpr std::size_t kSmallPageBytes = 4096;
-
 // A write that leaves the byte as it is, whatever the reader writes there
 // at the same moment: the page is taken by a fault, as the reader's own
 // write would take it, which holds no other map or unmap of the process
