@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vemo {
@@ -22,15 +23,18 @@ std::set<pid_t> threadsOfThisProcess() {
   return threads;
 }
 
-// A joined thread may still be listed for a moment after the join.
+// A joined thread may still be listed for a moment after the join, and a
+// listing read while a thread leaves the process may miss another one: the
+// threads are those of the expected number listed twice running alike.
 std::set<pid_t> threadsOnceSettled(std::size_t expected) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   std::set<pid_t> threads = threadsOfThisProcess();
-  while (threads.size() != expected && std::chrono::steady_clock::now() < until) {
+  for (;;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    threads = threadsOfThisProcess();
+    std::set<pid_t> again = threadsOfThisProcess();
+    if ((again == threads && again.size() == expected) || std::chrono::steady_clock::now() >= until) return again;
+    threads = std::move(again);
   }
-  return threads;
 }
 
 struct Served {
