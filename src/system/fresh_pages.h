@@ -42,6 +42,13 @@ FreshPages mapSmallPages(std::size_t bytes);
 // they are, and so does what was written there.
 void leaveToSmallPages(std::uint8_t* from, std::uint8_t* end);
 
+// Takes the page that holds `byte` by a write, as the first write there
+// would take it, and leaves the byte as it is, even where another thread
+// writes it at the same moment. Unlike asking the system to take a range
+// of pages, it holds no other map or unmap of the process off while a
+// slow page comes.
+inline void takePageOf(std::uint8_t* byte) { __atomic_fetch_or(byte, std::uint8_t{0}, __ATOMIC_RELAXED); }
+
 // Gives mapped memory back (none: nothing).
 void unmapPages(const FreshPages& pages);
 

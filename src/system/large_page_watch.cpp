@@ -9,13 +9,10 @@ namespace vemo {
 LargePageWatch::LargePageWatch(std::uint8_t* begin, std::size_t bytes, std::chrono::nanoseconds slowLargePage)
     : next_(begin), end_(begin + bytes), slowLargePage_(slowLargePage) {}
 
-// Each page is taken by writing the zero it holds to its first byte, which
-// the reader has not written yet.
 void LargePageWatch::take(std::uint8_t* upTo) {
   for (upTo = std::min(upTo, end_); next_ < upTo;) {
-    auto* page = reinterpret_cast<volatile std::uint8_t*>(next_);
     const auto started = std::chrono::steady_clock::now();
-    *page = 0;
+    takePageOf(next_);
     const bool slow = std::chrono::steady_clock::now() - started > slowLargePage_;
     next_ += std::min(kLargePageBytes, static_cast<std::size_t>(end_ - next_));
     if (slow) {

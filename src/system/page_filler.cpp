@@ -22,17 +22,6 @@ PageFiller::~PageFiller() {
   if (thread_.joinable()) thread_.join();
 }
 
-namespace {
-
-// A write that leaves the byte as it is, whatever the reader writes there
-// at the same moment: the page is taken by a fault, as the reader's own
-// write would take it, which holds no other map or unmap of the process
-// off while the page comes (asking the system to take a range of pages
-// does, for as long as a slow large page takes).
-void touch(std::uint8_t* byte) { __atomic_fetch_or(byte, std::uint8_t{0}, __ATOMIC_RELAXED); }
-
-}  // namespace
-
 void PageFiller::fill(std::uint8_t* begin, std::size_t bytes, std::chrono::nanoseconds slowLargePage) {
   std::uint8_t* const end = begin + bytes;
   bool small = false;
@@ -41,7 +30,7 @@ void PageFiller::fill(std::uint8_t* begin, std::size_t bytes, std::chrono::nanos
     const auto started = std::chrono::steady_clock::now();
     // Where a large page comes, the first touch takes all of it and the
     // others find it there; else each touch takes a small page.
-    for (std::uint8_t* page = at; page < chunkEnd; page += kSmallPageBytes) touch(page);
+    for (std::uint8_t* page = at; page < chunkEnd; page += kSmallPageBytes) takePageOf(page);
     at = chunkEnd;
     if (!small && std::chrono::steady_clock::now() - started > slowLargePage) {
       leaveToSmallPages(at, end);
