@@ -68,12 +68,14 @@ mode_t creationMode() {
 
 bool OutputFile::create(const std::string& path) {
   errno = 0;
-  if (createAt(path)) return true;
+  if (createAt(path, false)) return true;
   error_ = errno ? errno : EIO;
   return false;
 }
 
-bool OutputFile::createAt(const std::string& path) {
+bool OutputFile::createUnseen(const std::string& path) { return createAt(path, true); }
+
+bool OutputFile::createAt(const std::string& path, bool unseenOnly) {
   std::optional<std::string> target = followLinks(path);
   if (!target) {
     if (!errno) errno = ELOOP;
@@ -87,6 +89,7 @@ bool OutputFile::createAt(const std::string& path) {
     return false;
   }
   if (exists && !S_ISREG(existing.st_mode)) {
+    if (unseenOnly) return false;
     // A FIFO or a device: written as it is, as a program always was. The
     // open may wait for a FIFO's reader, so no signal is held off here.
     kind_ = Kind::kDirect;
@@ -105,8 +108,8 @@ bool OutputFile::createAt(const std::string& path) {
   const std::size_t slash = final_.rfind('/');
   const std::string folder = final_.substr(0, slash == std::string::npos ? 0 : slash + 1);
   const std::string name = final_.substr(folder.size());
-  if (openBeside(folder, name, exists ? &existing : nullptr)) return true;
-  if (!exists) return false;  // with the reason the folder gave
+  if (openBeside(folder, name, exists ? &existing : nullptr, unseenOnly)) return true;
+  if (!exists || unseenOnly) return false;  // with the reason the folder gave
   // No file can be made in the folder, but the program itself can be
   // written: in place, as before.
   SignalHold hold;
@@ -118,7 +121,8 @@ bool OutputFile::createAt(const std::string& path) {
   return true;
 }
 
-bool OutputFile::openBeside(const std::string& folder, const std::string& name, const struct stat* existing) {
+bool OutputFile::openBeside(const std::string& folder, const std::string& name, const struct stat* existing,
+                            bool unseenOnly) {
   SignalHold hold;  // no signal between the file's making and its publishing
   const std::string hidden = folder + "." + name + ".";
   fd_ = -1;
@@ -128,6 +132,8 @@ bool OutputFile::openBeside(const std::string& folder, const std::string& name, 
     kind_ = Kind::kUnnamed;
     unnamedPath_ = "/proc/self/fd/" + std::to_string(fd_);
     temporary_ = hidden + uniqueSuffix();
+  } else if (unseenOnly) {
+    return false;
   } else {
     std::string pattern = hidden + "XXXXXX";
     fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
@@ -154,7 +160,20 @@ OutputFile::~OutputFile() {
   if (fd_ >= 0) drop();
 }
 
+void OutputFile::writeZerosAhead(ZerosAhead::Reach reach) {
+  if (fd_ < 0 || kind_ == Kind::kDirect || zeros_ || handedOnBytes() > 0) return;
+  zeros_.emplace(fd_, std::move(reach));
+}
+
+void OutputFile::endZerosAhead() {
+  if (!zeros_) return;
+  zeros_->stop();
+  zerosReached_ = zeros_->reached();
+  zeros_.reset();
+}
+
 bool OutputFile::deliver(const char* bytes, std::size_t size) {
+  endZerosAhead();
   if (regular_) room_.before(fd_, handedOnBytes(), size);
   if (writeAll(fd_, bytes, size)) return true;
   drop();
@@ -162,6 +181,7 @@ bool OutputFile::deliver(const char* bytes, std::size_t size) {
 }
 
 bool OutputFile::deliverPieces(const iovec* pieces, std::size_t count) {
+  endZerosAhead();
   if (regular_) {
     std::uint64_t size = 0;
     for (std::size_t k = 0; k < count; ++k) size += pieces[k].iov_len;
@@ -174,8 +194,14 @@ bool OutputFile::deliverPieces(const iovec* pieces, std::size_t count) {
 
 bool OutputFile::finish() {
   flush();
+  endZerosAhead();
   if (failed()) return false;
   room_.giveBack(fd_, handedOnBytes());
+  // Zeros past the program's end would be read as part of it.
+  if (zerosReached_ > handedOnBytes() && ::ftruncate(fd_, static_cast<off_t>(handedOnBytes())) != 0) {
+    drop();
+    return false;
+  }
   SignalHold hold;
   publish(false);
   return putInPlace();
@@ -215,6 +241,7 @@ bool OutputFile::putInPlace() {
 }
 
 void OutputFile::drop() {
+  endZerosAhead();
   SignalHold hold;
   publish(false);
   ::close(fd_);

@@ -13,14 +13,21 @@
 // An existing program that is not a regular file (a FIFO, a device) is
 // written directly; so is an existing file in a folder where no file can be
 // made beside it.
+//
+// A program can be made before it is known whether it will be written (as
+// soon as the picture's size is known), where that can be seen by nobody:
+// as a file without a name, for a program that is a regular file or none
+// yet. Zeros can be written into it ahead of the program (ZerosAhead).
 #pragma once
 
 #include <sys/stat.h>
 
+#include <optional>
 #include <string>
 
 #include "system/program_buffer.h"
 #include "system/room_ahead.h"
+#include "system/zeros_ahead.h"
 
 namespace vemo {
 
@@ -36,6 +43,21 @@ class OutputFile final : public ProgramBuffer {
   bool create(const std::string& path);
   // Why create() failed: the system's error number.
   int createError() const { return error_; }
+
+  // Prepares the program at `path` as create() does, where it can be a
+  // file without a name; false, with nothing made or changed, where it
+  // cannot (create() then tells why, or makes it another way). Never waits
+  // for a FIFO's reader.
+  bool createUnseen(const std::string& path);
+  bool isOpen() const { return fd_ >= 0; }
+
+  // Starts writing zeros ahead of the program, as far as `reach` says,
+  // into a file this run made; they end before the program's first bytes
+  // are written, and what the program does not cover is cut off when it
+  // is finished.
+  void writeZerosAhead(ZerosAhead::Reach reach);
+  // Ends them at once; the file holds what was written.
+  void endZerosAhead();
 
   // Writes what is left, closes the file and puts it in place; false when a
   // write, the close or the move failed: the program is then dropped and the
@@ -58,8 +80,8 @@ class OutputFile final : public ProgramBuffer {
     kDirect,     // the final file itself (a FIFO, a device, or in place)
   };
 
-  bool createAt(const std::string& path);
-  bool openBeside(const std::string& folder, const std::string& name, const struct stat* existing);
+  bool createAt(const std::string& path, bool unseenOnly);
+  bool openBeside(const std::string& folder, const std::string& name, const struct stat* existing, bool unseenOnly);
   bool putInPlace();
   void drop();
   void publish(bool open);
@@ -73,6 +95,8 @@ class OutputFile final : public ProgramBuffer {
   int fd_ = -1;
   int error_ = 0;
   RoomAhead room_;  // for a regular file
+  std::optional<ZerosAhead> zeros_;
+  std::uint64_t zerosReached_ = 0;  // the file holds zeros this far, from its start
 };
 
 }  // namespace vemo
