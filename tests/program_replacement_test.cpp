@@ -22,6 +22,7 @@
 #include "support/program_start.h"
 #include "support/signals.h"
 #include "support/transcript.h"
+#include "support/unnamed_files.h"
 
 namespace vemo::testing {
 namespace {
@@ -40,11 +41,7 @@ struct Building {
 };
 
 std::vector<std::string> environmentFor(const Building& building) {
-  if (building.unnamed) return {};
-  // A sanitized converter must let the shim come before its runtime.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  return {std::string("LD_PRELOAD=") + VEMO_NO_UNNAMED_FILES,
-          std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0"};
+  return building.unnamed ? std::vector<std::string>{} : withoutUnnamedFiles();
 }
 
 const Building kBuildings[] = {{"Unnamed", true}, {"HiddenName", false}};

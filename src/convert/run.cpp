@@ -14,6 +14,7 @@
 #include "convert/signals.h"
 #include "convert/warnings.h"
 #include "gcode/program_header.h"
+#include "gcode/program_pages_ahead.h"
 #include "gcode/scan_writer.h"
 #include "gcode/slot_texts.h"
 #include "gcode/writer_memory.h"
@@ -102,11 +103,20 @@ void warnAll(const std::vector<std::string>& warnings) {
   for (const std::string& warning : warnings) standardErrorLine("warning: " + warning);
 }
 
-// The column texts are made while the rows are read.
-BinaryRaster loadBinaryRaster(JobInputs& job, const RunPaths& paths, WritingAhead& tables) {
+// The column texts are made while the rows are read, and the program's
+// pages where they can be.
+BinaryRaster loadBinaryRaster(JobInputs& job, const RunPaths& paths, WritingAhead& tables, OutputFile& program) {
   const Settings& settings = job.settings();
-  if (!job.readPicture(paths.imagePath, writerMemory(settings, job.options()),
-                       [&tables](std::uint32_t width, std::uint32_t height) { tables.start(width, height); })) {
+  ProgramPagesAhead pages(settings, job.options(), program, paths.outputPath);
+  const bool read = job.readPicture(
+      paths.imagePath, writerMemory(settings, job.options()),
+      [&tables, &pages](std::uint32_t width, std::uint32_t height) {
+        tables.start(width, height);
+        pages.start(width, height);
+      },
+      pages.progress());
+  pages.end();
+  if (!read) {
     const RasterReading& reading = job.picture();
     if (reading.outcome == RasterReading::kLibraryMissing)
       stopRun(RunStop::kImageLibraryMissing, imageLibraryFailure());
@@ -121,14 +131,13 @@ BinaryRaster loadBinaryRaster(JobInputs& job, const RunPaths& paths, WritingAhea
 }
 
 void writeProgram(const BinaryRaster& raster, const Settings& settings, const Options& options, WritingAhead& tables,
-                  const RunPaths& paths, std::string_view head) {
+                  OutputFile& program, const RunPaths& paths, std::string_view head) {
   consoleLine("Converting to G-code");
   // Creating the program would empty the picture it is made from.
   if (sameFile(paths.imagePath, paths.outputPath))
     stopRun(RunStop::kOutputWouldOverwriteImage, {},
             paths.outputPath + ": is the picture " + paths.imagePath + " itself; writing the program would destroy it");
-  OutputFile program;
-  if (!program.create(paths.outputPath))
+  if (!program.isOpen() && !program.create(paths.outputPath))
     stopRun(RunStop::kOutputNotCreatable, {}, programCause(paths.outputPath, program.createError()));
   writeMachineProgram(raster, settings, options, tables, program, head);
   if (!program.finish()) stopRun(RunStop::kOutputWriteFailed);
@@ -159,10 +168,11 @@ int runStages(int argc, const char* const* argv) {
   warnAll(settingsWarnings(job.settingsFile()));
 
   WritingAhead tables(settings, options);
-  BinaryRaster raster = loadBinaryRaster(job, paths, tables);
+  OutputFile program;
+  BinaryRaster raster = loadBinaryRaster(job, paths, tables, program);
   const std::string head =
       programHead(settings, options, {paths.imagePath, raster.width(), raster.height(), VEMO_VERSION});
-  writeProgram(raster, settings, options, tables, paths, head);
+  writeProgram(raster, settings, options, tables, program, paths, head);
   consoleLine("Conversion done!");
   consoleLine("");
   raster.release();

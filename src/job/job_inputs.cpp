@@ -19,8 +19,9 @@ JobInputs::OptionsFile JobInputs::readOptions() {
   return OptionsFile::kRead;
 }
 
-bool JobInputs::readPicture(const std::string& imagePath, const MemoryBeside& beside, const OnRasterSize& onSize) {
-  if (!readPath_ || *readPath_ != imagePath) picture_ = readBinaryRaster(imagePath, beside, onSize);
+bool JobInputs::readPicture(const std::string& imagePath, const MemoryBeside& beside, const OnRasterSize& onSize,
+                            ReadingProgress* progress) {
+  if (!readPath_ || *readPath_ != imagePath) picture_ = readBinaryRaster(imagePath, beside, onSize, progress);
   readPath_ = imagePath;
   return picture_.outcome == RasterReading::kRead;
 }

@@ -33,10 +33,12 @@ class JobInputs {
   std::optional<UnusableSetting> unusableSetting() const { return findUnusableSetting(settings()); }
 
   // The picture at `imagePath`, leaving room for `beside`; `onSize` is told
-  // the size as soon as a rows reader knows it. False when there is no
+  // the size as soon as a rows reader knows it, `progress` how far its rows
+  // are (readBinaryRaster tells which readers tell it). False when there is no
   // raster (picture() says why). A picture read for its resolution is not
   // read again.
-  bool readPicture(const std::string& imagePath, const MemoryBeside& beside = {}, const OnRasterSize& onSize = {});
+  bool readPicture(const std::string& imagePath, const MemoryBeside& beside = {}, const OnRasterSize& onSize = {},
+                   ReadingProgress* progress = nullptr);
 
   // dpi = picture in VemoOptions.cfg: the picture is read now, and the
   // resolution it records becomes the settings' dpi.

@@ -20,7 +20,7 @@ namespace {
 // a file the rows reader cannot read is left to it, which decides what is
 // damaged.
 std::optional<RasterReading> readRows(const PictureFile& file, const char* path, const MemoryBeside& beside,
-                                      const OnRasterSize& onSize) {
+                                      const OnRasterSize& onSize, ReadingProgress* progress) {
   const auto read = [](BinaryRaster& raster, const std::optional<RecordedResolution>& recorded) {
     RasterReading reading{std::move(raster), RasterReading::kRead};
     reading.recorded = recorded;
@@ -28,7 +28,7 @@ std::optional<RasterReading> readRows(const PictureFile& file, const char* path,
   };
   const auto tooLarge = [] { return RasterReading{{}, RasterReading::kUnreadable, RasterReading::kTooLarge}; };
   if (file.head().starts_with("\x89PNG\r\n\x1a\n")) {
-    PngRows rows = readPngRows(path, beside, onSize);
+    PngRows rows = readPngRows(path, beside, onSize, progress);
     if (rows.outcome == PngRows::kRead) return read(rows.raster, rows.recorded);
     if (rows.outcome == PngRows::kTooLarge) return tooLarge();
   } else if (file.head().starts_with("BM")) {
@@ -41,12 +41,13 @@ std::optional<RasterReading> readRows(const PictureFile& file, const char* path,
 
 }  // namespace
 
-RasterReading readBinaryRaster(const std::string& imagePath, const MemoryBeside& beside, const OnRasterSize& onSize) {
+RasterReading readBinaryRaster(const std::string& imagePath, const MemoryBeside& beside, const OnRasterSize& onSize,
+                               ReadingProgress* progress) {
   QuietOutput quiet;
   const char* path = imagePath.c_str();
   PictureFile file(imagePath);
   if (file.regular())
-    if (std::optional<RasterReading> rows = readRows(file, path, beside, onSize)) return std::move(*rows);
+    if (std::optional<RasterReading> rows = readRows(file, path, beside, onSize, progress)) return std::move(*rows);
   if (!useImageLibrary()) return {{}, RasterReading::kLibraryMissing};
   const FREE_IMAGE_FORMAT format = file.detectFormat(imagePath);
   // A file that cannot be opened is that, whatever its name says.

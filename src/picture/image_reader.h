@@ -17,8 +17,10 @@ namespace vemo {
 // little memory for `beside`. kLibraryMissing: the picture needs the
 // library, which cannot be opened (imageLibraryFailure() says why). Prints
 // nothing. `onSize` is told the size when the rows readers start on the
-// rows (the library path does not tell it).
+// rows (the library path does not tell it); `progress`, how far the rows
+// of a picture read from the top are (PNG pictures that are not
+// interlaced; the others do not begin it).
 RasterReading readBinaryRaster(const std::string& imagePath, const MemoryBeside& beside = {},
-                               const OnRasterSize& onSize = {});
+                               const OnRasterSize& onSize = {}, ReadingProgress* progress = nullptr);
 
 }  // namespace vemo

@@ -165,6 +165,7 @@ struct Reading {
   std::optional<LargePageWatch> watch;  // of a smaller one's, taken row after row
   std::optional<RowPlacer> placer;      // of the rows, stopped before the raster goes
   std::optional<PngFeed> feed;
+  ReadingProgress* progress = nullptr;  // told of rows placed in order, when asked and not interlaced
 };
 
 // Which palette index is lit: the library's palette is PLTE's entries, then
@@ -222,6 +223,7 @@ void readRows(png_structp png, png_infop info, PlaceRow place, const bool* index
     png_read_row(png, row, nullptr);
     reach(y);
     place(row, width, 0, 1, indexLit, raster.line(y));
+    if (reading.progress) reading.progress->rowPlaced(raster, y);
   }
 }
 
@@ -237,7 +239,7 @@ bool worthAPlacer(png_structp png, png_infop info, Layout layout, std::uint64_t 
 // the feed gave up, or libpng stopped reading what the feed gave it: the
 // file is read again with libpng's own inflater, which decides.
 std::optional<PngRows> readOnce(std::FILE* file, const MemoryBeside& beside, const OnRasterSize& onSize,
-                                Inflater inflater, bool& sizeTold) {
+                                ReadingProgress* progress, Inflater inflater, bool& sizeTold) {
   Reading reading;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, jumpOnPngError, dropPngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -290,15 +292,21 @@ std::optional<PngRows> readOnce(std::FILE* file, const MemoryBeside& beside, con
   else if (bytes >= kSmallestWatchedBytes && png_get_interlace_type(png, info) == PNG_INTERLACE_NONE)
     reading.watch.emplace(reading.raster->line(0), bytes);  // interlaced rows come in passes
   reading.row.resize(png_get_rowbytes(png, info) + 16);
+  if (progress && png_get_interlace_type(png, info) == PNG_INTERLACE_NONE) {
+    reading.progress = progress;
+    progress->begin();
+  }
   if (worthAPlacer(png, info, *layout, std::uint64_t{width} * height)) {
     std::array<bool, 256> lit;
     std::copy(indexLit, indexLit + 256, lit.begin());
     BinaryRaster* raster = &*reading.raster;
     const PlaceRow place = placeFor(*layout);
-    reading.placer.emplace(height, reading.row.size(),
-                           [raster, place, lit, width](std::uint32_t y, const std::uint8_t* row) {
-                             place(row, width, 0, 1, lit.data(), raster->line(y));
-                           });
+    reading.placer.emplace(
+        height, reading.row.size(),
+        [raster, place, lit, width, progress = reading.progress](std::uint32_t y, const std::uint8_t* row) {
+          place(row, width, 0, 1, lit.data(), raster->line(y));
+          if (progress) progress->rowPlaced(*raster, y);
+        });
     if (!reading.placer->threaded()) reading.placer.reset();
   }
   if (onSize && !sizeTold) onSize(width, height);
@@ -327,16 +335,17 @@ struct ClosedFile {
 
 }  // namespace
 
-PngRows readPngRows(const char* path, const MemoryBeside& beside, const OnRasterSize& onSize) {
+PngRows readPngRows(const char* path, const MemoryBeside& beside, const OnRasterSize& onSize,
+                    ReadingProgress* progress) {
   const std::unique_ptr<std::FILE, ClosedFile> file(std::fopen(path, "rbe"));
   png_byte signature[8];
   if (!file || std::fread(signature, 8, 1, file.get()) != 1 || png_sig_cmp(signature, 0, 8) != 0)
     return {PngRows::kNotMine, {}};
   bool sizeTold = false;
-  if (std::optional<PngRows> rows = readOnce(file.get(), beside, onSize, Inflater::kAhead, sizeTold))
+  if (std::optional<PngRows> rows = readOnce(file.get(), beside, onSize, progress, Inflater::kAhead, sizeTold))
     return std::move(*rows);
   if (std::fseek(file.get(), 8, SEEK_SET) != 0) return {PngRows::kRefused, {}};
-  return *readOnce(file.get(), beside, onSize, Inflater::kLibpng, sizeTold);
+  return *readOnce(file.get(), beside, onSize, progress, Inflater::kLibpng, sizeTold);
 }
 
 }  // namespace vemo

@@ -8,6 +8,10 @@
 // library's reduction to one bit: grey values from 127 lit, colours by the
 // library's luminance, 16-bit samples by their top byte, one-bit pictures
 // with their stored bits, alpha and transparency ignored.
+//
+// `progress`, when given, is told of every row placed, in order, unless the
+// picture is interlaced (its rows come in passes); a read that starts over
+// with libpng's own inflater begins it again.
 #pragma once
 
 #include <optional>
@@ -34,6 +38,7 @@ struct PngRows {
   bool inflatedAhead = false;
 };
 
-PngRows readPngRows(const char* path, const MemoryBeside& beside, const OnRasterSize& onSize = {});
+PngRows readPngRows(const char* path, const MemoryBeside& beside, const OnRasterSize& onSize = {},
+                    ReadingProgress* progress = nullptr);
 
 }  // namespace vemo
