@@ -1,8 +1,8 @@
 // The program's file made as soon as its picture's size is known, and
 // filled with zeros while the rows are read, as far as the program of the
 // rows read so far is guessed to reach; the program is then written over
-// them. Writing a program of tens of megabytes into pages the page cache
-// already holds saves about a sixth of a one-bit board's run here.
+// them, into pages the page cache already holds: the one-bit 14000 x 14000
+// board (a 37 MB program) took 54 ms against 64 here.
 //
 // Only for pictures large enough to gain, read by a reader that tells its
 // progress, into a file that nobody sees until it is done: a run does and
