@@ -57,8 +57,8 @@ void ZerosAhead::writeZeros() {
   while (true) {
     const std::uint64_t reach = reach_();
     // Whole steps only: no write of a few bytes for every few rows.
-    const std::uint64_t size = std::min<std::uint64_t>(reach > reached ? (reach - reached) / kStep * kStep : 0,
-                                                       kBytesPerWrite);
+    const std::uint64_t size =
+        std::min<std::uint64_t>(reach > reached ? (reach - reached) / kStep * kStep : 0, kBytesPerWrite);
     if (size == 0) {
       if (!waitUnlessStopping(pause)) return;
       pause = std::min(2 * pause, kLongestPause);
