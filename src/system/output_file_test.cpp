@@ -6,37 +6,19 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <set>
 #include <string>
 #include <thread>
+
+#include "support/process.h"
 
 namespace vemo {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Folder {
-  Folder() {
-    char name[] = "output_file_XXXXXX";
-    path = ::mkdtemp(name);
-  }
-  ~Folder() { fs::remove_all(path); }
-  std::string operator/(const std::string& name) const { return path + "/" + name; }
-  std::vector<std::string> names() const {
-    std::vector<std::string> found;
-    for (const fs::directory_entry& entry : fs::directory_iterator(path)) found.push_back(entry.path().filename());
-    return found;
-  }
-  std::string path;
-};
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing::namesIn;
+using testing::readFile;
+using testing::ScratchDir;
 
 std::string lines(std::size_t count) {
   std::string text;
@@ -63,18 +45,18 @@ TEST(OutputFile, ProgramWrittenOverZerosIsExactlyTheProgram) {
       {"an empty program", std::uint64_t{2} << 20, 0},
   };
   for (const Case& c : cases) {
-    Folder folder;
+    ScratchDir folder;
     const std::string program = lines(c.lines);
     OutputFile out;
     ASSERT_TRUE(out.createUnseen(folder / "board.nc")) << c.name;
     out.writeZerosAhead([&c] { return c.zeros; });
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_TRUE(folder.names().empty()) << c.name;
+    EXPECT_TRUE(namesIn(folder.path()).empty()) << c.name;
     out.append(program);
     ASSERT_TRUE(out.finish()) << c.name;
     EXPECT_EQ(fs::file_size(folder / "board.nc"), program.size()) << c.name;
     EXPECT_TRUE(readFile(folder / "board.nc") == program) << c.name;
-    EXPECT_EQ(folder.names(), std::vector<std::string>{"board.nc"}) << c.name;
+    EXPECT_EQ(namesIn(folder.path()), std::set<std::string>{"board.nc"}) << c.name;
   }
 }
 
@@ -82,7 +64,7 @@ TEST(OutputFile, ProgramWrittenOverZerosIsExactlyTheProgram) {
 // a FIFO (whose open would wait for a reader), a missing folder. The usual
 // way then tells why, or writes the FIFO.
 TEST(OutputFile, MadeUnseenOnlyWhereNothingElseChanges) {
-  Folder folder;
+  ScratchDir folder;
   ASSERT_EQ(::mkfifo((folder / "board.nc").c_str(), 0644), 0);
   OutputFile fifo;
   EXPECT_FALSE(fifo.createUnseen(folder / "board.nc"));
@@ -92,12 +74,12 @@ TEST(OutputFile, MadeUnseenOnlyWhereNothingElseChanges) {
   EXPECT_FALSE(missing.createUnseen(folder / "none/board.nc"));
   EXPECT_FALSE(missing.create(folder / "none/board.nc"));
   EXPECT_EQ(missing.createError(), ENOENT);
-  EXPECT_EQ(folder.names(), std::vector<std::string>{"board.nc"});
+  EXPECT_EQ(namesIn(folder.path()), std::set<std::string>{"board.nc"});
 }
 
 // A program that is dropped leaves nothing, zeros or not.
 TEST(OutputFile, DroppedProgramLeavesNothing) {
-  Folder folder;
+  ScratchDir folder;
   {
     OutputFile out;
     ASSERT_TRUE(out.createUnseen(folder / "board.nc"));
@@ -105,7 +87,7 @@ TEST(OutputFile, DroppedProgramLeavesNothing) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     out.append("G90\n");
   }
-  EXPECT_TRUE(folder.names().empty());
+  EXPECT_TRUE(namesIn(folder.path()).empty());
 }
 
 }  // namespace
