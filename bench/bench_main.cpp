@@ -119,11 +119,8 @@ struct Measurement {
   bool decoded() const { return image->png; }
   bool libraryRan() const { return libraryFailure.empty(); }
   double libraryRatio() const { return median(libraryRatios); }
-  // With a single round, the decode run of the first, which came after
-  // the library run.
-  double firstDecodeRatio = 0, firstIsalRatio = 0;
-  double decodeRatio() const { return decodeRatios.empty() ? firstDecodeRatio : median(decodeRatios); }
-  double isalRatio() const { return isalRatios.empty() ? firstIsalRatio : median(isalRatios); }
+  double decodeRatio() const { return median(decodeRatios); }
+  double isalRatio() const { return median(isalRatios); }
   // A library pipeline that fails leaves no ratio to hold; the converter
   // must still succeed, and its other targets hold.
   bool libraryMet() const { return !libraryRan() || libraryRatio() <= libraryTarget(*image); }
@@ -165,9 +162,9 @@ std::string failureText(const ChildResult& result) {
   }
 }
 
-// One pass over a case: the conversion between the library pipeline and the
-// decode limit, repeated while they take little time, the best time and the
-// largest peak kept.
+// One pass over a case: an untimed round, then the conversion between the
+// library pipeline and the decode limit, repeated while they take little
+// time, the best time and the largest peak kept.
 void measure(const Options& options, Measurement& m) {
   const BenchImage& image = *m.image;
   const fs::path work = fs::path(options.scratch) / "work";
@@ -222,32 +219,23 @@ void measure(const Options& options, Measurement& m) {
       throw std::runtime_error(std::string("the ") + inflater + " decode limit failed on " + image.path);
     return result;
   };
-  // The ratio to a reference run of this round; the first round's goes by
-  // itself where others follow.
-  const auto ratio = [](double seconds, const ChildResult& reference, bool first, double& firstRatio,
-                        std::vector<double>& ratios) {
-    if (first)
-      firstRatio = seconds / reference.seconds;
-    else
-      ratios.push_back(seconds / reference.seconds);
-  };
+  // A run that comes after other pictures meets memory the machine has
+  // taken back and files it has let go, and pays for them once: a round of
+  // the conversion and the library pipeline, untimed, comes first in every
+  // pass, so that no timed run of either is the first of its case. The
+  // conversion learns the program's size there; its peak memory counts.
+  const ChildResult warmUp = convert();
+  library();
 
   double spent = 0;
   for (int round = 0; round == 0 || (spent < kBusySecondsPerPass && round < kMostRoundsPerPass); ++round) {
     // The conversion runs back to back with the library pipeline and with
     // the ISA-L decode limit, in turn first and second: zlib, library,
     // vemo, ISA-L, then ISA-L, vemo, library, zlib (the zlib limit one run
-    // away). The first run of all is a conversion, which learns the
-    // program's size; the decode runs after its pair are no pairs of their
-    // own.
+    // away).
     ChildResult conversion;
     std::optional<ChildResult> libraryRun, decodeRun, isalRun;
-    if (m.rounds == 0) {
-      conversion = convert();
-      libraryRun = library();
-      isalRun = decode("isal");
-      decodeRun = decode("zlib");
-    } else if (m.rounds % 2 == 0) {
+    if (m.rounds % 2 == 0) {
       decodeRun = decode("zlib");
       libraryRun = library();
       conversion = convert();
@@ -268,14 +256,15 @@ void measure(const Options& options, Measurement& m) {
     }
     if (decodeRun) {
       keep(m.decode, *decodeRun, first);
-      ratio(conversion.seconds, *decodeRun, first, m.firstDecodeRatio, m.decodeRatios);
+      m.decodeRatios.push_back(conversion.seconds / decodeRun->seconds);
     }
     if (isalRun) {
       keep(m.isal, *isalRun, first);
-      ratio(conversion.seconds, *isalRun, first, m.firstIsalRatio, m.isalRatios);
+      m.isalRatios.push_back(conversion.seconds / isalRun->seconds);
     }
     ++m.rounds;
   }
+  m.conversion.peakMiB = std::max(m.conversion.peakMiB, warmUp.peakMiB);
 }
 
 std::string kind(const BenchImage& image) {
