@@ -77,7 +77,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The dependencies are found from what the programs link (libpng16-16,
 # libisal2, the C++ runtime), and the image library, which they open when a
 # picture needs it, is named as its own package names it for the programs
-# that link it.
+# that link it; libtiff6, which they open with it, follows.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS libfreeimage3)
 file(GLOB image_library_shlibs /var/lib/dpkg/info/libfreeimage3*.shlibs)
@@ -88,6 +88,7 @@ if(image_library_shlibs)
     string(REGEX REPLACE "^libfreeimage 3 " "" CPACK_DEBIAN_PACKAGE_DEPENDS "${image_library_line}")
   endif()
 endif()
+string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libtiff6 (>= 4.5.0)")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES TRUE)

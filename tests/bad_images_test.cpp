@@ -13,6 +13,7 @@
 #include "support/deflate_builder.h"
 #include "support/images.h"
 #include "support/process.h"
+#include "support/tiff_builder.h"
 #include "support/transcript.h"
 
 namespace vemo::testing {
@@ -29,6 +30,7 @@ const char kDamaged[] = "damaged or cut short";
 const char kNoFormat[] = "not a picture format the image library knows";
 const char kNotAFile[] = "not a regular file";
 const char kTooLarge[] = "too large for the memory";
+const char kTiffLayout[] = "a TIFF pixel layout the image library cannot read";
 
 struct BadImage {
   std::string name;
@@ -190,6 +192,36 @@ std::vector<BadImage> otherBadFiles() {
   };
 }
 
+// TIFF pixel layouts that the image library would copy outside its memory,
+// or stop the run at an assertion for, in the directory it reads and in
+// those it takes a thumbnail from; beside them, sound ones that convert.
+std::vector<BadImage> tiffLayouts() {
+  const TiffPicture oneBit;
+  const TiffPicture oneBitInEightSamples{.samplesPerPixel = 8};
+  const TiffPicture withExif{.exif = true};
+  const std::string tif = "board.tif";
+  const auto file = [](std::vector<TiffPicture> chain, std::optional<TiffPicture> sub = std::nullopt) {
+    return bytes(tiffFileOf(chain, sub));
+  };
+  return {
+      {"TiffOfOneBitGrey", tif, file({oneBit}), ""},
+      {"TiffOfGreyAndAlphaInPlanes", tif, file({{.bitsPerSample = 8, .samplesPerPixel = 2, .planarConfig = 2}}), ""},
+      {"TiffOfOneBitInTwentyFourSamples", tif, file({{.samplesPerPixel = 24}}), kUnreadable, kTiffLayout},
+      {"TiffOfOneBitInOnePlane", tif, file({{.planarConfig = 2}}), kUnreadable, kTiffLayout},
+      {"TiffOfAPaletteInFourSamples", tif, file({{.photometric = 3, .bitsPerSample = 4, .samplesPerPixel = 4}}),
+       kUnreadable, kTiffLayout},
+      {"TiledTiffOfSixSixteenBitSamples", tif,
+       file({{.photometric = 2, .bitsPerSample = 16, .samplesPerPixel = 6, .tileSide = 16}}), kUnreadable, kTiffLayout},
+      {"TiffWithASoundSubdirectory", tif, file({oneBit}, oneBit), ""},
+      {"TiffWithASubdirectoryOfOneBitInEightSamples", tif, file({oneBit}, oneBitInEightSamples), kUnreadable,
+       kTiffLayout},
+      {"TiffWithExifAndASecondDirectoryOfOneBitInEightSamples", tif, file({withExif, oneBitInEightSamples}),
+       kUnreadable, kTiffLayout},
+      // Without Exif tags the library reads no second directory.
+      {"TiffWithASecondDirectoryOfOneBitInEightSamples", tif, file({oneBit, oneBitInEightSamples}), ""},
+  };
+}
+
 class BadImages : public ::testing::TestWithParam<BadImage> {};
 
 TEST_P(BadImages, EndWithTheirMessage) {
@@ -219,6 +251,7 @@ std::string caseName(const ::testing::TestParamInfo<BadImage>& info) { return in
 INSTANTIATE_TEST_SUITE_P(Truncated, BadImages, ::testing::ValuesIn(truncatedFiles()), caseName);
 INSTANTIATE_TEST_SUITE_P(Other, BadImages, ::testing::ValuesIn(otherBadFiles()), caseName);
 INSTANTIATE_TEST_SUITE_P(ImageData, BadImages, ::testing::ValuesIn(imageDataEdges()), caseName);
+INSTANTIATE_TEST_SUITE_P(TiffLayouts, BadImages, ::testing::ValuesIn(tiffLayouts()), caseName);
 
 }  // namespace
 }  // namespace vemo::testing

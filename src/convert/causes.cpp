@@ -101,6 +101,8 @@ std::string pictureCause(const std::string& imagePath, const RasterReading& read
       return name + "too large for the memory";
     case RasterReading::kDamaged:
       return name + "damaged or cut short";
+    case RasterReading::kTiffLayout:
+      return name + "a TIFF pixel layout the image library cannot read";
     case RasterReading::kNoProblem:
       break;
   }

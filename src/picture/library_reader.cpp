@@ -2,11 +2,13 @@
 
 #include <FreeImage.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "picture/image_library.h"
 #include "picture/picture_file.h"
+#include "picture/tiff_directories.h"
 #include "picture/tiff_resolution.h"
 #include "system/memory.h"
 
@@ -72,11 +74,23 @@ bool tooLargeForMemory(PictureFile& file, FREE_IMAGE_FORMAT format, int flags, c
   return needed > availableMemoryBytes();
 }
 
+// Whether the library's TIFF reader keeps within its memory for each
+// directory it reads of the file; a file libtiff cannot open is left to the
+// library, which refuses it too.
+bool tiffLayoutsReadable(const PictureFile& file) {
+  const std::optional<std::vector<TiffLayout>> layouts = tiffLayouts(
+      [&file](std::uint64_t at, std::uint8_t* bytes, std::size_t size) { return file.readAt(at, bytes, size); },
+      file.size());
+  return !layouts || std::all_of(layouts->begin(), layouts->end(), libraryReadsWithin);
+}
+
 }  // namespace
 
 RasterReading readWithLibrary(PictureFile& file, FREE_IMAGE_FORMAT format, const MemoryBeside& beside) {
   const int flags = format == FIF_JPEG ? JPEG_ACCURATE : 0;
   if (!file.regular()) return {{}, RasterReading::kUnreadable, RasterReading::kNotAFile};
+  if (format == FIF_TIFF && !tiffLayoutsReadable(file))
+    return {{}, RasterReading::kUnreadable, RasterReading::kTiffLayout};
   if (tooLargeForMemory(file, format, flags, beside)) return {{}, RasterReading::kUnreadable, RasterReading::kTooLarge};
   LibraryImage loaded{file.load(format, flags)};
   if (!loaded.bitmap) return {{}, RasterReading::kUnreadable, RasterReading::kDamaged};

@@ -58,6 +58,8 @@ class PictureFile {
 
   // Reads `size` bytes at `offset`, outside any load; false past the end.
   bool readAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t size) const;
+  // The file's size as the readers are shown it.
+  std::uint64_t size() const { return static_cast<std::uint64_t>(size_); }
 
  private:
   struct Counts {

@@ -17,6 +17,7 @@ struct RasterReading {
     kNotAFile,    // a folder, a FIFO, a device
     kDamaged,     // damaged or cut short
     kTooLarge,    // too large for the memory
+    kTiffLayout,  // a TIFF whose pixels the image library would copy outside its memory
   };
   BinaryRaster raster;
   Outcome outcome;

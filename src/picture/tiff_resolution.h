@@ -3,16 +3,12 @@
 // read here instead.
 #pragma once
 
-#include <cstdint>
-#include <functional>
 #include <optional>
 
+#include "picture/read_at.h"
 #include "picture/recorded_resolution.h"
 
 namespace vemo {
-
-// `readAt(offset, buffer, size)` reads bytes of the file, false past its end.
-using ReadAt = std::function<bool(std::uint64_t offset, std::uint8_t* buffer, std::size_t size)>;
 
 // The X and Y resolution and their unit (inch or centimetre); nothing when
 // the file records none, or no unit, or cannot be read so far.
