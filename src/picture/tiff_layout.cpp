@@ -254,9 +254,11 @@ bool cmykWithin(const TiffLayout& layout, FREE_IMAGE_TYPE type, std::uint16_t bi
   if (sourceRow == rows.line) return true;
   if (alpha) {
     if (pixelBytes == 0) return false;  // a walk that never advances
+    // Each pixel's alpha is read after its colour and written to the alpha
+    // picture, a sample a step.
     const Bytes steps = ceilDiv(rows.pitch, pixelBytes), alphaRead = channelBytes > 1 ? 2 : 1;
     return walkWithin({steps, sourcePixel, pixelBytes + alphaRead, pixelBytes, pixelBytes}, sourceRow, rows.pitch) &&
-           walkWithin({steps, sourcePixel, 0, alphaBytes, alphaRead}, sourceRow, alphaPitch);
+           (steps - 1) * alphaBytes + alphaRead <= alphaPitch;
   }
   if (!copiesPixelsOf(pixelBytes)) return false;
   return walkWithin({ceilDiv(rows.line, pixelBytes), sourcePixel, pixelBytes, pixelBytes, pixelBytes}, sourceRow,

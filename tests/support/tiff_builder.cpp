@@ -54,7 +54,7 @@ class Writer {
     for (std::size_t i = 0; i < entries.size(); ++i) {
       const Entry& e = entries[i];
       u16(e.tag), u16(e.type), u32(static_cast<std::uint32_t>(e.values.size()));
-      if (outside[i] || e.values.size() * (e.type == kShort ? 2 : 4) > 4) {
+      if (outside[i]) {  // never 0: the header comes first
         u32(outside[i]);
       } else if (e.type == kShort) {
         u16(static_cast<std::uint16_t>(e.values[0]));
